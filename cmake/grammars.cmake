@@ -1,0 +1,30 @@
+# The four tree-sitter grammars, compiled from the sources that the pinned npm
+# packages ship (see package.json / package-lock.json). The generated parsers are
+# several megabytes of C each, so they are always optimised, whatever the build
+# type, and compiled once into a single static library per build directory.
+set(BREVLO_GRAMMAR_SOURCES
+  tree-sitter-typescript/typescript/src
+  tree-sitter-typescript/tsx/src
+  tree-sitter-python/src
+  tree-sitter-rust/src)
+
+set(brevlo_grammar_files)
+foreach(dir IN LISTS BREVLO_GRAMMAR_SOURCES)
+  set(full "${BREVLO_GRAMMAR_DIR}/${dir}")
+  if(NOT EXISTS "${full}/parser.c")
+    message(FATAL_ERROR "grammar sources missing in ${full}: run 'npm ci --ignore-scripts' first")
+  endif()
+  foreach(file parser.c scanner.c)
+    if(EXISTS "${full}/${file}")
+      list(APPEND brevlo_grammar_files "${full}/${file}")
+      # Each grammar includes its own tree_sitter/parser.h and, for TypeScript and
+      # TSX, a shared scanner header one level up.
+      set_source_files_properties("${full}/${file}" PROPERTIES
+        INCLUDE_DIRECTORIES "${full}"
+        COMPILE_OPTIONS "-O2;-w;-fno-sanitize=all")
+    endif()
+  endforeach()
+endforeach()
+
+add_library(brevlo_grammars STATIC ${brevlo_grammar_files})
+set_target_properties(brevlo_grammars PROPERTIES C_STANDARD 11 POSITION_INDEPENDENT_CODE ON)

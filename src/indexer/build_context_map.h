@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/error.h"
+#include "indexer/fit.h"
+
+namespace brevlo {
+
+// Resolves, walks, extracts and fits: the one indexing call of both commands.
+// Fails only with "failed to resolve root path: {root}".
+Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget);
+
+}  // namespace brevlo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "context_map/context_map.h"
+
+namespace brevlo {
+
+inline constexpr std::uint64_t BYTES_PER_TOKEN = 4;
+inline constexpr std::uint64_t MIN_MAP_BYTES = 22;
+
+struct IndexStats {
+  std::uint64_t scanned_files = 0;
+  std::uint64_t indexed_files = 0;
+  std::uint64_t retained_files = 0;
+  std::uint64_t token_budget = 0;
+  std::uint64_t requested_bytes = 0;
+  std::uint64_t effective_cap_bytes = 0;
+  std::uint64_t output_bytes = 0;
+
+  bool operator==(const IndexStats&) const = default;
+};
+
+struct FittedMap {
+  ContextMap map;
+  IndexStats stats;
+};
+
+std::uint64_t symbol_score(const SymbolEntry& symbol);
+std::uint64_t file_score(const FileEntry& file);
+
+// Orders the entries by priority and keeps, symbol by symbol, what fits in
+// `token_budget` * 4 bytes of serialised map.
+FittedMap fit_to_budget(const std::string& resolved_root, std::vector<FileEntry> files,
+                        std::uint64_t scanned_files, std::uint64_t token_budget);
+
+}  // namespace brevlo
