@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -266,6 +270,136 @@ TEST(Walker, WalksTreesOfAnyDepth) {
   EXPECT_EQ(joined(walk(tree, "w", GitUserEnvironment{})), joined(expected));
   // rm works through descriptors too; the library's remove_all needs full paths.
   EXPECT_EQ(std::system(("rm -rf '" + tree.path("w") + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace brevlo
+
+namespace brevlo {
+namespace {
+
+// The files `rg --files --hidden` lists for `root`, sorted, with the user's
+// configuration out of the way; none when ripgrep is not installed.
+std::optional<std::vector<std::string>> ripgrep_files(const std::string& root, const std::string& empty_home) {
+  std::string command = "env -u RIPGREP_CONFIG_PATH HOME='" + empty_home + "' XDG_CONFIG_HOME='" + empty_home +
+                        "' rg --files --hidden --no-messages -0 '" + root + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string output;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+  int status = ::pclose(pipe);
+  // 1 means no file at all; 127 that rg is missing.
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1)) return std::nullopt;
+  std::vector<std::string> files;
+  for (std::size_t start = 0, end; (end = output.find('\0', start)) != std::string::npos; start = end + 1) {
+    files.push_back(output.substr(start, end - start));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::vector<std::string> sorted_walk(const std::string& root, const GitUserEnvironment& user) {
+  std::vector<std::string> files = walk_regular_files(root, user);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The first few paths only one side has.
+std::string difference(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+  std::vector<std::string> only_ours, only_theirs;
+  std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(only_ours));
+  std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(only_theirs));
+  std::string text;
+  for (std::size_t i = 0; i < only_ours.size() && i < 5; ++i) text += "\n  only ours: " + only_ours[i];
+  for (std::size_t i = 0; i < only_theirs.size() && i < 5; ++i) text += "\n  only rg: " + only_theirs[i];
+  return text;
+}
+
+std::string random_rule(std::mt19937& random) {
+  // Whole segments only: ripgrep and git read a '**' glued to other bytes
+  // differently, and that case has its own test against git.
+  static const char* const kSegments[] = {"a", "b", "*", "*.ts", "?", "[ab]", "[!b]*", "x*", "**", ".git", "d.py"};
+  std::uniform_int_distribution<int> segment(0, std::size(kSegments) - 1);
+  std::uniform_int_distribution<int> segments(1, 3);
+  std::uniform_int_distribution<int> coin(0, 3);
+  std::string rule = coin(random) == 0 ? "!" : "";
+  if (coin(random) == 0) rule += "/";
+  for (int i = segments(random); i > 0; --i) rule += std::string(kSegments[segment(random)]) + "/";
+  rule.pop_back();
+  if (coin(random) == 0) rule += "/";
+  return rule;
+}
+
+void random_tree(const testing::TempTree& tree, const std::string& directory, int depth, std::mt19937& random) {
+  static const char* const kFiles[] = {"a", "b", "c.ts", "d.py", ".h", "x1"};
+  static const char* const kDirectories[] = {"p", "q", "x", ".d", "src"};
+  std::uniform_int_distribution<int> percent(0, 99);
+  auto rules = [&random]() {
+    std::string text;
+    for (int i = std::uniform_int_distribution<int>(1, 4)(random); i > 0; --i) text += random_rule(random) + "\n";
+    return text;
+  };
+  tree.make_directory(directory);
+  for (const char* name : kFiles) {
+    if (percent(random) < 60) tree.write(directory + "/" + name);
+  }
+  if (percent(random) < 35) tree.write(directory + "/.gitignore", rules());
+  if (percent(random) < 20) tree.write(directory + "/.ignore", rules());
+  if (percent(random) < 15) {
+    tree.make_directory(directory + "/.git");
+    if (percent(random) < 50) tree.write(directory + "/.git/info/exclude", rules());
+  }
+  if (depth == 0) return;
+  for (const char* name : kDirectories) {
+    if (percent(random) < 45) random_tree(tree, directory + "/" + name, depth - 1, random);
+  }
+}
+
+TEST(Walker, AgreesWithRipgrepOnRandomTrees) {
+  testing::TempTree home;
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 40; ++trial) {
+    testing::TempTree tree;
+    // Rules above the root take part too.
+    std::string above = random_rule(random);
+    above += '\n';
+    tree.write(".gitignore", above);
+    random_tree(tree, "r", 3, random);
+    std::string root = tree.path("r");
+    std::optional<std::vector<std::string>> expected = ripgrep_files(root, home.root());
+    if (!expected) GTEST_SKIP() << "rg is not installed";
+    GitUserEnvironment user{home.root(), home.root()};
+    std::vector<std::string> found = sorted_walk(root, user);
+    if (found != *expected) {
+      std::string rules = "rule files:";
+      for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root())) {
+        std::string name = entry.path().filename().string();
+        if (name == ".gitignore" || name == ".ignore" || name == "exclude") {
+          std::ifstream in(entry.path());
+          rules += '\n';
+          rules += entry.path().string();
+          rules += ":\n";
+          rules.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+      }
+      ADD_FAILURE() << "trial " << trial << difference(found, *expected) << "\n" << rules;
+      break;
+    }
+  }
+}
+
+TEST(Walker, AgreesWithRipgrepOnThisCheckout) {
+  testing::TempTree home;
+  GitUserEnvironment user{home.root(), home.root()};
+  for (std::string root : {std::string(BREVLO_SOURCE_DIR), std::string(BREVLO_SOURCE_DIR) + "/node_modules"}) {
+    root = std::filesystem::canonical(root).string();
+    std::optional<std::vector<std::string>> expected = ripgrep_files(root, home.root());
+    if (!expected) GTEST_SKIP() << "rg is not installed";
+    std::vector<std::string> found = sorted_walk(root, user);
+    EXPECT_FALSE(found.empty());
+    EXPECT_TRUE(found == *expected) << root << difference(found, *expected);
+  }
 }
 
 }  // namespace
