@@ -38,8 +38,7 @@ std::string read_value(std::string_view text, std::size_t& i) {
   while (i < text.size() && is_space(text[i])) ++i;
   while (i < text.size()) {
     char c = text[i++];
-    if (c == '\n' && !quoted) break;
-    if (c == '\n') break;  // an unterminated quote ends with its line
+    if (c == '\n') break;  // an unterminated quote ends with its line too
     if (!quoted && (c == '#' || c == ';')) {
       while (i < text.size() && text[i] != '\n') ++i;
       break;
