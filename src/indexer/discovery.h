@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "context_map/context_map.h"
+#include "indexer/global_excludes.h"
 
 namespace brevlo {
 
@@ -15,8 +16,12 @@ namespace brevlo {
 Result<std::string> resolve_root(std::string_view root);
 
 // Every regular file below (or at) the resolved root that survives the ignore
-// rules, as absolute paths sorted component by component.
+// rules, as absolute paths sorted component by component. The global excludes
+// file is looked for through the process environment.
 std::vector<std::string> collect_files(const std::string& resolved_root);
+
+// The same, with the global excludes file looked for through `user`.
+std::vector<std::string> collect_files(const std::string& resolved_root, const GitUserEnvironment& user);
 
 // The entry path of `path`: `resolved_root` removed component-wise, lossy
 // UTF-8, backslashes turned into '/'.

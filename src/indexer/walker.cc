@@ -1,0 +1,224 @@
+#include "indexer/walker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "common/file_reading.h"
+#include "indexer/ignore_rules.h"
+
+namespace brevlo {
+namespace {
+
+// Directories on the current path keep their descriptor open so that their
+// subdirectories are opened relative to them (no full path, so no PATH_MAX
+// limit). Past this many, the outermost ones are closed and later reopened
+// through "..", which keeps any depth within the descriptor limit.
+constexpr std::size_t kMaxOpenDirectories = 32;
+
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// One directory on the current path.
+struct Frame {
+  DIR* stream = nullptr;  // owns the descriptor while the listing's stream lives
+  int fd = -1;            // -1 once closed to save descriptors
+  std::size_t path_length = 0;
+  std::vector<std::string> subdirectories;  // still to visit
+  dev_t device = 0;  // identity, kept when the descriptor is closed early
+  ino_t inode = 0;
+
+  void close() {
+    if (stream != nullptr) {
+      ::closedir(stream);
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+    stream = nullptr;
+    fd = -1;
+  }
+};
+
+struct Entry {
+  std::size_t name_offset;
+  std::size_t name_length;
+  unsigned char type;
+};
+
+class Walk {
+ public:
+  Walk(const std::string& root, const GitUserEnvironment& user)
+      : path_(root), rules_(global_excludes(user)) {}
+
+  ~Walk() {
+    for (Frame& frame : frames_) frame.close();
+  }
+
+  std::vector<std::string> run() {
+    int root_fd = ::open(path_.c_str(), kDirectoryFlags);
+    if (root_fd < 0) {
+      struct stat status;
+      if (errno == ENOTDIR && ::lstat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        files_.push_back(path_);
+      }
+      return std::move(files_);
+    }
+    enter_ancestors();
+    enter(root_fd);
+    while (!frames_.empty()) {
+      Frame& top = frames_.back();
+      if (top.subdirectories.empty()) {
+        leave();
+        continue;
+      }
+      std::string name = std::move(top.subdirectories.back());
+      top.subdirectories.pop_back();
+      path_.resize(top.path_length);
+      append_component(name);
+      int fd = ::openat(top.fd, name.c_str(), kDirectoryFlags);
+      if (fd >= 0) enter(fd);
+    }
+    return std::move(files_);
+  }
+
+ private:
+  static IgnorePatterns global_excludes(const GitUserEnvironment& user) {
+    auto path = global_excludes_path(user);
+    if (!path) return {};
+    Result<std::string> text = read_regular_file(AT_FDCWD, path->c_str());
+    if (!text) return {};
+    return IgnorePatterns::compile(*text);
+  }
+
+  void append_component(std::string_view name) {
+    if (path_.back() != '/') path_.push_back('/');
+    path_.append(name);
+  }
+
+  // The ignore files of every directory above the root count as well.
+  void enter_ancestors() {
+    std::string root = path_;
+    if (root == "/") return;
+    for (std::size_t slash = 0; slash != std::string::npos && slash < root.size(); slash = root.find('/', slash + 1)) {
+      std::string ancestor = slash == 0 ? std::string("/") : root.substr(0, slash);
+      int fd = ::open(ancestor.c_str(), kDirectoryFlags);
+      if (fd < 0) continue;
+      rules_.enter(read_directory_rules(fd, ancestor, RuleFiles::probe(fd)));
+      ::close(fd);
+    }
+  }
+
+  // Lists the directory open at `fd` (whose path is `path_`), yields its
+  // regular files and queues its subdirectories, under its own rules.
+  void enter(int fd) {
+    DIR* stream = ::fdopendir(fd);
+    if (stream == nullptr) {
+      ::close(fd);
+      return;
+    }
+    RuleFiles rule_files;
+    names_.clear();
+    entries_.clear();
+    while (true) {
+      errno = 0;
+      const dirent* item = ::readdir(stream);
+      if (item == nullptr) break;  // the end, or an error: keep what was read
+      std::string_view name = item->d_name;
+      if (name == "." || name == "..") continue;
+      entries_.push_back(Entry{names_.size(), name.size(), item->d_type});
+      names_.append(name);
+      names_.push_back('\0');
+      if (name.front() == '.') rule_files.note(fd, name, item->d_type);
+    }
+
+    Frame frame;
+    frame.stream = stream;
+    frame.fd = fd;
+    frame.path_length = path_.size();
+    rules_.enter(read_directory_rules(fd, path_, rule_files));
+    for (const Entry& entry : entries_) {
+      const char* name = names_.data() + entry.name_offset;
+      bool is_dir = entry.type == DT_DIR;
+      bool is_file = entry.type == DT_REG;
+      if (entry.type == DT_UNKNOWN) {
+        // Only some file systems leave the type out of the listing.
+        struct stat status;
+        if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        is_dir = S_ISDIR(status.st_mode);
+        is_file = S_ISREG(status.st_mode);
+      }
+      if (!is_dir && !is_file) continue;
+      append_component(std::string_view(name, entry.name_length));
+      if (!rules_.is_ignored(path_, is_dir)) {
+        if (is_dir) {
+          frame.subdirectories.emplace_back(name, entry.name_length);
+        } else {
+          files_.push_back(path_);
+        }
+      }
+      path_.resize(frame.path_length);
+    }
+    frames_.push_back(std::move(frame));
+    if (++open_frames_ > kMaxOpenDirectories) close_outermost();
+  }
+
+  void close_outermost() {
+    for (Frame& frame : frames_) {
+      if (frame.fd < 0) continue;
+      struct stat status;
+      if (::fstat(frame.fd, &status) == 0) {
+        frame.device = status.st_dev;
+        frame.inode = status.st_ino;
+      }
+      frame.close();
+      --open_frames_;
+      return;
+    }
+  }
+
+  void leave() {
+    Frame& finished = frames_.back();
+    if (frames_.size() >= 2) {
+      Frame& parent = frames_[frames_.size() - 2];
+      if (parent.fd < 0) reopen(parent, finished.fd);
+    }
+    if (finished.fd >= 0) --open_frames_;
+    finished.close();
+    frames_.pop_back();
+    rules_.leave();
+  }
+
+  // Reopens a directory closed early through its child's "..", provided it
+  // is still the same directory; otherwise its remaining subdirectories are
+  // given up, like those of any directory that vanished.
+  void reopen(Frame& frame, int child_fd) {
+    int fd = ::openat(child_fd, "..", kDirectoryFlags);
+    struct stat status;
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && status.st_dev == frame.device && status.st_ino == frame.inode) {
+      frame.fd = fd;
+      ++open_frames_;
+      return;
+    }
+    if (fd >= 0) ::close(fd);
+    frame.subdirectories.clear();
+  }
+
+  std::string path_;  // of the directory being listed, or of the entry being matched
+  IgnoreRules rules_;
+  std::vector<Frame> frames_;
+  std::size_t open_frames_ = 0;
+  std::vector<std::string> files_;
+  std::string names_;  // names of the directory being listed, NUL-separated
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+std::vector<std::string> walk_regular_files(const std::string& root, const GitUserEnvironment& user) {
+  return Walk(root, user).run();
+}
+
+}  // namespace brevlo

@@ -1,0 +1,149 @@
+#include "indexer/discovery.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "indexer/temp_tree.h"
+
+namespace brevlo {
+namespace {
+
+// Changes the working directory for the scope of a test.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& path) : previous_(::get_current_dir_name()) {
+    EXPECT_EQ(::chdir(path.c_str()), 0);
+  }
+  ~WorkingDirectory() {
+    EXPECT_EQ(::chdir(previous_), 0);
+    ::free(previous_);
+  }
+
+ private:
+  char* previous_;
+};
+
+TEST(ResolveRoot, FailsOnAMissingPathWithTheRootAsGiven) {
+  testing::TempTree tree;
+  WorkingDirectory in(tree.root());
+  Result<std::string> resolved = resolve_root("no/such/dir/..");
+  ASSERT_FALSE(resolved.ok());
+  EXPECT_EQ(resolved.error().message, "failed to resolve root path: no/such/dir/..");
+  ASSERT_NE(resolved.error().cause, nullptr);
+  EXPECT_EQ(resolved.error().cause->message, os_error(ENOENT).message);
+}
+
+TEST(ResolveRoot, ResolvesRelativePathsAndLinks) {
+  testing::TempTree tree;
+  tree.write("real/sub/a.ts");
+  tree.symlink("real", "link");
+  WorkingDirectory in(tree.path("real/sub"));
+  struct Case {
+    std::string given;
+    std::string expected;
+  } cases[] = {
+      {".", tree.path("real/sub")},
+      {"..", tree.path("real")},
+      {"../../link/sub/", tree.path("real/sub")},
+      {tree.path("link"), tree.path("real")},
+      {"a.ts", tree.path("real/sub/a.ts")},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> resolved = resolve_root(c.given);
+    ASSERT_TRUE(resolved.ok()) << c.given;
+    EXPECT_EQ(*resolved, c.expected) << c.given;
+  }
+}
+
+TEST(RelativeEntryPath, RemovesTheRootComponentWise) {
+  struct Case {
+    std::string root;
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"/r", "/r/a/b.ts", "a/b.ts"},
+      {"/r", "/r", ""},
+      {"/", "/a/b.ts", "a/b.ts"},
+      {"/r", "/rx/a.ts", "/rx/a.ts"},  // not below the root: kept whole
+      {"/r", "/r/a\\b.ts", "a/b.ts"},
+      {"/r", "/r/bad\xFF.ts", "bad\xEF\xBF\xBD.ts"},
+      {"/r\xFE", "/r\xFE/x\\y\\z", "x/y/z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(relative_entry_path(c.root, c.path), c.expected) << c.path;
+}
+
+TEST(CollectFiles, SortsComponentByComponent) {
+  testing::TempTree tree;
+  for (const char* file : {"a-b", "a/a", "a.ts", "a0/c", "b", "A", "a/b-c/d", "a/b/c"}) tree.write(std::string("r/") + file);
+  std::vector<std::string> expected = {"A", "a/a", "a/b/c", "a/b-c/d", "a-b", "a.ts", "a0/c", "b"};
+  std::vector<std::string> found;
+  for (const std::string& path : collect_files(tree.path("r"), GitUserEnvironment{})) {
+    found.push_back(relative_entry_path(tree.path("r"), path));
+  }
+  EXPECT_EQ(found, expected);
+}
+
+TEST(IndexFiles, KeepsFilesWithSymbolsOnly) {
+  testing::TempTree tree;
+  tree.write("r/a.ts", "function alpha() {}\n");
+  tree.write("r/empty.ts", "");
+  tree.write("r/plain.ts", "let x = 1;\n");
+  tree.write("r/bad.py", "def f():\n    pass\n# \xFF\n");
+  tree.write("r/notes.txt", "function alpha() {}\n");
+  tree.write("r/b\\c.rs", "fn beta() {}\n");
+  tree.write("r/nam\xFF.py", "def gamma():\n    pass\n");
+  tree.fifo("r/pipe.ts");
+  std::string root = tree.path("r");
+  std::vector<std::string> paths = collect_files(root, GitUserEnvironment{});
+  EXPECT_EQ(paths.size(), 7u);  // the FIFO is not a regular file
+  // A path that turned into a FIFO after the walk is passed over, not waited on.
+  paths.push_back(tree.path("r/pipe.ts"));
+  std::vector<FileEntry> entries = index_files(root, paths);
+  std::vector<std::string> names;
+  for (const FileEntry& entry : entries) {
+    names.push_back(entry.path);
+    EXPECT_FALSE(entry.symbols.empty());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a.ts", "b/c.rs", "nam\xEF\xBF\xBD.py"}));
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].symbols[0].name, "alpha");
+}
+
+TEST(Discover, ARootThatIsAFile) {
+  testing::TempTree tree;
+  tree.write("r/.ignore", "*\n");
+  tree.write("r/a.ts", "class A {}\n");
+  Result<Discovery> discovery = discover(tree.path("r/a.ts"));
+  ASSERT_TRUE(discovery.ok());
+  EXPECT_EQ(discovery->resolved_root, tree.path("r/a.ts"));
+  EXPECT_EQ(discovery->scanned_files, 1u);
+  ASSERT_EQ(discovery->files.size(), 1u);
+  EXPECT_EQ(discovery->files[0].path, "");
+}
+
+TEST(Discover, CountsEveryScannedFileAndFailsOnAMissingRoot) {
+  testing::TempTree tree;
+  tree.write("r/.hidden.js", "const f = () => 1;\n");
+  tree.write("r/.git/config", "");
+  tree.write("r/.git/hook.ts", "");
+  tree.write("r/readme.md", "# x\n");
+  Result<Discovery> discovery = discover(tree.path("r"));
+  ASSERT_TRUE(discovery.ok());
+  EXPECT_EQ(discovery->scanned_files, 4u);
+  ASSERT_EQ(discovery->files.size(), 1u);
+  EXPECT_EQ(discovery->files[0].path, ".hidden.js");
+
+  Result<Discovery> missing = discover(tree.path("missing"));
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message, "failed to resolve root path: " + tree.path("missing"));
+}
+
+}  // namespace
+}  // namespace brevlo
