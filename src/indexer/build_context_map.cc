@@ -1,0 +1,16 @@
+#include "indexer/build_context_map.h"
+
+#include <utility>
+
+#include "indexer/discovery.h"
+
+namespace brevlo {
+
+Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget) {
+  Result<Discovery> found = discover(root);
+  if (!found) return found.error();
+  Discovery& discovery = found.value();
+  return fit_to_budget(discovery.resolved_root, std::move(discovery.files), discovery.scanned_files, token_budget);
+}
+
+}  // namespace brevlo
