@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+#include <utility>
 
 namespace brevlo {
 namespace {
@@ -16,11 +18,38 @@ struct FileDescriptor {
   }
 };
 
+// O_NONBLOCK so that opening a FIFO does not wait for a writer.
+constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// Opens a path too long for one system call (the walker reaches files below
+// PATH_MAX bytes of path through descriptors of their directories) one
+// directory at a time.
+int open_component_wise(int dir_fd, std::string_view path) {
+  FileDescriptor dir{-1};
+  int at = dir_fd;
+  if (!path.empty() && path.front() == '/') {
+    dir.fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir.fd < 0) return -1;
+    at = dir.fd;
+  }
+  while (true) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    const std::size_t slash = path.find('/');
+    const std::string name(path.substr(0, slash));
+    if (slash == std::string_view::npos) return ::openat(at, name.c_str(), kFileFlags);
+    FileDescriptor next{::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (next.fd < 0) return -1;
+    std::swap(dir.fd, next.fd);
+    at = dir.fd;
+    path.remove_prefix(slash + 1);
+  }
+}
+
 }  // namespace
 
 Result<std::string> read_regular_file(int dir_fd, const char* path) {
-  // O_NONBLOCK so that opening a FIFO does not wait for a writer.
-  FileDescriptor file{::openat(dir_fd, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  FileDescriptor file{::openat(dir_fd, path, kFileFlags)};
+  if (file.fd < 0 && errno == ENAMETOOLONG) file.fd = open_component_wise(dir_fd, path);
   if (file.fd < 0) return os_error(errno);
   struct stat status;
   if (::fstat(file.fd, &status) != 0) return os_error(errno);

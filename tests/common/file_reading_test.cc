@@ -1,0 +1,79 @@
+#include "common/file_reading.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace brevlo {
+namespace {
+
+std::string make_temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "brevlo-read-XXXXXX").string();
+  EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+  return pattern;
+}
+
+TEST(ReadRegularFile, ReadsWholeFilesAndRefusesOtherKinds) {
+  const std::string dir = make_temp_dir();
+  std::ofstream(dir + "/text", std::ios::binary) << std::string(100000, 'a') << "end";
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+
+  Result<std::string> text = read_regular_file(AT_FDCWD, (dir + "/text").c_str());
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(text->size(), 100003u);
+  EXPECT_EQ(text->substr(99998), "aaend");
+
+  // A FIFO without a writer would block a plain read; it is refused at once.
+  Result<std::string> fifo = read_regular_file(AT_FDCWD, (dir + "/fifo").c_str());
+  ASSERT_FALSE(fifo.ok());
+  EXPECT_EQ(fifo.error().message, "not a regular file");
+  EXPECT_FALSE(read_regular_file(AT_FDCWD, dir.c_str()).ok());
+
+  Result<std::string> missing = read_regular_file(AT_FDCWD, (dir + "/missing").c_str());
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().message, os_error(ENOENT).message);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ReadRegularFile, ReadsFilesWhosePathIsLongerThanPathMax) {
+  const std::string dir = make_temp_dir();
+  // Build the chain relative to each new directory: the full path soon
+  // exceeds what one system call accepts.
+  const std::string name(200, 'd');
+  std::string path = dir;
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int depth = 0; path.size() <= 2 * PATH_MAX; ++depth) {
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    path += "/" + name;
+  }
+  const int file = ::openat(fd, "deep.ts", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "deep", 4), 4);
+  ::close(file);
+  ::close(fd);
+
+  Result<std::string> text = read_regular_file(AT_FDCWD, (path + "/deep.ts").c_str());
+  ASSERT_TRUE(text.ok()) << text.error().message;
+  EXPECT_EQ(*text, "deep");
+  EXPECT_FALSE(read_regular_file(AT_FDCWD, (path + "/missing.ts").c_str()).ok());
+
+  // rm copes with trees deeper than PATH_MAX; std::filesystem does not.
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace brevlo
