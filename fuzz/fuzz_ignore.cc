@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Every byte of a single name escaped with a backslash is a literal
   // pattern for exactly that name.
-  if (path.empty() || path.find_first_of("/\n\r") != std::string_view::npos) return 0;
+  if (path.empty() || path.find_first_of(std::string_view("/\n\r\0", 4)) != std::string_view::npos) return 0;
   std::string literal;
   for (char c : path) {
     literal += '\\';
