@@ -8,11 +8,11 @@ namespace brevlo {
 // The environment variables that steer colouring. A variable that is unset,
 // or whose value is not valid UTF-8, is nullopt.
 struct ColourEnvironment {
-  std::optional<std::string> no_color;
-  std::optional<std::string> clicolor;
-  std::optional<std::string> clicolor_force;
-  std::optional<std::string> term;
-  std::optional<std::string> ci;
+  std::optional<std::string> no_color = std::nullopt;
+  std::optional<std::string> clicolor = std::nullopt;
+  std::optional<std::string> clicolor_force = std::nullopt;
+  std::optional<std::string> term = std::nullopt;
+  std::optional<std::string> ci = std::nullopt;
 };
 
 ColourEnvironment read_colour_environment();
