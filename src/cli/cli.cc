@@ -1,7 +1,84 @@
 #include "cli/cli.h"
 
-namespace brevlo {
+#include <fcntl.h>
+#include <unistd.h>
 
-int brevlo_main(int, char**) { return 2; }
+#include <cerrno>
+#include <csignal>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/colour.h"
+#include "cli/command_line.h"
+#include "cli/map_command.h"
+#include "cli/standard_output.h"
+#include "common/output.h"
+#include "mcp/server.h"
+
+namespace brevlo {
+namespace {
+
+constexpr int kFailureStatus = 1;
+
+// A closed standard descriptor would be taken by the next file the program
+// opens, and output meant for the stream would land in that file. Each one
+// found closed is opened on the null device instead.
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd < 0 || null_fd == fd) continue;
+    ::dup2(null_fd, fd);
+    ::close(null_fd);
+  }
+}
+
+// The failure line of a command, with the outermost message only.
+int fail(std::string_view prefix, const Error& error) {
+  (void)write_all(STDERR_FILENO, std::string(prefix) + error.message + "\n");
+  return kFailureStatus;
+}
+
+// Output that could not be written: a reader that went away has nobody left
+// to tell, any other failure is reported.
+int fail_output(const Error& error) {
+  if (reader_went_away(error)) return kFailureStatus;
+  return fail("brevlo: ", error);
+}
+
+}  // namespace
+
+int brevlo_main(int argc, char** argv) {
+  // A write into a closed pipe then fails with EPIPE like any other write
+  // instead of killing the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  open_closed_standard_descriptors();
+
+  const std::vector<std::string> args(argv, argv + argc);
+  const ColourEnvironment environment = read_colour_environment();
+  const ParserStyling styling{
+      .on_stdout = parser_styling_wanted(environment, ::isatty(STDOUT_FILENO) == 1),
+      .on_stderr = parser_styling_wanted(environment, ::isatty(STDERR_FILENO) == 1),
+  };
+
+  std::variant<Cli, CommandLineExit> parsed = parse_command_line(args, styling);
+  if (const auto* exit = std::get_if<CommandLineExit>(&parsed)) {
+    if (exit->fd == STDOUT_FILENO) {
+      if (Status written = write_standard_output(exit->text); !written) return fail_output(written.error());
+    } else {
+      (void)write_all(STDERR_FILENO, exit->text);
+    }
+    return exit->status;
+  }
+
+  const CliCommand& command = std::get<Cli>(parsed).command;
+  if (const auto* map = std::get_if<Map>(&command)) {
+    if (Status done = run_map(map->path, map->json, map->budget); !done) return fail_output(done.error());
+    return 0;
+  }
+  if (Status served = run_mcp_server(); !served) return fail("MCP server error: ", served.error());
+  return 0;
+}
 
 }  // namespace brevlo

@@ -1,0 +1,71 @@
+#include "cli/map_command.h"
+
+#include <string>
+
+#include "cli/colour.h"
+#include "cli/standard_output.h"
+#include "context_map/context_map_json.h"
+#include "indexer/build_context_map.h"
+
+namespace brevlo {
+namespace {
+
+constexpr std::string_view kWorldMap = "\xF0\x9F\x97\xBA\xEF\xB8\x8F";  // U+1F5FA U+FE0F
+constexpr std::string_view kFileFolder = "\xF0\x9F\x93\x81";          // U+1F4C1
+constexpr std::string_view kScissors = "\xE2\x9C\x82\xEF\xB8\x8F";      // U+2702 U+FE0F
+
+constexpr std::string_view kBold = "\x1b[1m";
+constexpr std::string_view kBlue = "\x1b[34m";
+constexpr std::string_view kYellow = "\x1b[33m";
+constexpr std::string_view kReset = "\x1b[0m";
+
+// Only the emoji carries colour; the words after it stay plain.
+void append_emoji(std::string& out, std::string_view emoji, std::string_view style, bool colour) {
+  if (colour) out += style;
+  out += emoji;
+  if (colour) out += kReset;
+}
+
+}  // namespace
+
+std::string map_report(const FittedMap& fitted, bool colour) {
+  const IndexStats& stats = fitted.stats;
+  std::string out;
+  append_emoji(out, kWorldMap, kBold, colour);
+  out += " Mapping directory: " + fitted.map.root + "\n";
+
+  append_emoji(out, kFileFolder, kBlue, colour);
+  out += " Scanned " + std::to_string(stats.scanned_files) + " files.\n";
+
+  append_emoji(out, kScissors, kYellow, colour);
+  const std::string retained = std::to_string(stats.retained_files) + "/" + std::to_string(stats.indexed_files);
+  // The fitting raises its cap only when the request is below the smallest
+  // valid map; the line then says so instead of quoting the token budget.
+  if (stats.effective_cap_bytes > stats.requested_bytes) {
+    out += " Retained " + retained + " indexed files within " + std::to_string(stats.output_bytes) +
+           " bytes after raising the effective cap from " + std::to_string(stats.requested_bytes) +
+           " requested bytes to the minimum valid JSON size.\n";
+  } else {
+    out += " Retained " + retained + " indexed files under " + std::to_string(stats.token_budget) + " tokens (" +
+           std::to_string(stats.output_bytes) + " bytes).\n";
+  }
+  return out;
+}
+
+Status run_map(std::string_view path, bool json, std::uint64_t budget) {
+  Result<FittedMap> fitted = build_context_map(path, budget);
+  if (!fitted) return fitted.error();
+  Result<std::string> text = serialize_context_map(fitted->map);
+  if (!text) return text.error();
+
+  // The whole output goes out in one write, prepared in full first, so that
+  // a failure before this point leaves standard output empty.
+  std::string& line = *text;
+  line += '\n';
+  if (json) return write_standard_output(line);
+  std::string out = map_report(*fitted, report_colour_enabled());
+  out += line;
+  return write_standard_output(out);
+}
+
+}  // namespace brevlo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "indexer/fit.h"
+
+namespace brevlo {
+
+// The map command: indexes `path` under `budget` tokens and prints the map's
+// JSON line on standard output, after the three report lines unless `json`.
+// Nothing is written unless the JSON text is complete; a failed write is an
+// error from write_standard_output.
+Status run_map(std::string_view path, bool json, std::uint64_t budget);
+
+// The three report lines for a fitted map, with the emojis coloured when
+// `colour` is on.
+std::string map_report(const FittedMap& fitted, bool colour);
+
+}  // namespace brevlo

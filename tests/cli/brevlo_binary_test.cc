@@ -1,0 +1,246 @@
+// Runs the built program and compares exit status, standard output and
+// standard error exactly.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/help_screens.h"
+#include "cli/run_binary.h"
+#include "indexer/temp_tree.h"
+
+namespace brevlo {
+namespace {
+
+using namespace brevlo::testing;
+
+const std::string kWorldMap = "\xF0\x9F\x97\xBA\xEF\xB8\x8F";
+const std::string kFileFolder = "\xF0\x9F\x93\x81";
+const std::string kScissors = "\xE2\x9C\x82\xEF\xB8\x8F";
+const std::string kEsc = "\x1b";
+
+// Two directories to map, and a home with no global git excludes in it.
+class Fixture {
+ public:
+  Fixture() {
+    tree_.make_directory("empty");
+    tree_.make_directory("home");
+    tree_.write("sources/a.py", "def f():\n    pass\n");
+    tree_.write("sources/empty.py", "");
+    tree_.write("sources/notes.txt", "hello\n");
+  }
+  std::string empty() const { return tree_.path("empty"); }
+  std::string sources() const { return tree_.path("sources"); }
+  std::string home() const { return tree_.path("home"); }
+  std::string path(const std::string& relative) const { return tree_.path(relative); }
+
+ private:
+  TempTree tree_;
+};
+
+const Fixture& fixture() {
+  static const Fixture instance;
+  return instance;
+}
+
+std::string empty_json(const std::string& root) { return "{\"root\":\"" + root + "\",\"files\":[]}"; }
+
+// a.py gives one function; empty.py gives nothing; notes.txt is no source.
+std::string sources_json(const std::string& root) {
+  return "{\"root\":\"" + root +
+         "\",\"files\":[{\"path\":\"a.py\",\"symbols\":[{\"name\":\"f\",\"kind\":\"function\",\"line\":1,"
+         "\"signature\":\"def f():\"}]}]}";
+}
+
+std::string report(const std::string& root, std::uint64_t scanned, const std::string& line3, bool colour = false) {
+  const auto emoji = [colour](const std::string& style, const std::string& text) {
+    return colour ? kEsc + style + text + kEsc + "[0m" : text;
+  };
+  return emoji("[1m", kWorldMap) + " Mapping directory: " + root + "\n" + emoji("[34m", kFileFolder) + " Scanned " +
+         std::to_string(scanned) + " files.\n" + emoji("[33m", kScissors) + " " + line3 + "\n";
+}
+
+std::string normal_line(std::uint64_t retained, std::uint64_t indexed, std::uint64_t tokens, const std::string& json) {
+  return "Retained " + std::to_string(retained) + "/" + std::to_string(indexed) + " indexed files under " +
+         std::to_string(tokens) + " tokens (" + std::to_string(json.size()) + " bytes).";
+}
+
+struct Row {
+  std::string name;
+  std::vector<std::string> args;  // after the program name
+  std::vector<std::string> env;   // besides HOME
+  Sink out;
+  Sink err;
+  int status;
+  std::string expected_out;
+  std::string expected_err;
+  std::string cwd = "";
+  std::string argv0 = "brevlo";
+  std::string executable = BREVLO_BINARY;
+};
+
+Finished run(const Row& row) {
+  Launch launch;
+  launch.executable = row.executable;
+  launch.argv = {row.argv0};
+  launch.argv.insert(launch.argv.end(), row.args.begin(), row.args.end());
+  launch.env = {"HOME=" + fixture().home()};
+  launch.env.insert(launch.env.end(), row.env.begin(), row.env.end());
+  launch.cwd = row.cwd;
+  launch.out = row.out;
+  launch.err = row.err;
+  return run_binary(launch);
+}
+
+void check(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Finished finished = run(row);
+    EXPECT_EQ(finished.status, row.status);
+    EXPECT_EQ(finished.out, row.expected_out);
+    EXPECT_EQ(finished.err, row.expected_err);
+  }
+}
+
+constexpr Sink kPipe = Sink::Pipe;
+constexpr Sink kTerminal = Sink::Terminal;
+
+TEST(BrevloBinary, CommandLine) {
+  const std::string sources = fixture().sources();
+  const std::string missing = fixture().path("missing");
+  check({
+      {"no argument: top help on stderr", {}, {}, kPipe, kPipe, 2, "", kTopHelp},
+      {"--help", {"--help"}, {}, kPipe, kPipe, 0, kTopHelp, ""},
+      {"help", {"help"}, {}, kPipe, kPipe, 0, kTopHelp, ""},
+      {"help map", {"help", "map"}, {}, kPipe, kPipe, 0, kMapHelp, ""},
+      {"map -h", {"map", "-h"}, {}, kPipe, kPipe, 0, kMapHelp, ""},
+      {"mcp --help", {"mcp", "--help"}, {}, kPipe, kPipe, 0, kMcpHelp, ""},
+      {"budget 0", {"map", "-p", sources, "-b", "0"}, {}, kPipe, kPipe, 2, "",
+       "error: invalid value '0' for '--budget <BUDGET>': budget must be greater than zero\n\n" + kHint},
+      {"empty budget", {"map", "--budget", ""}, {}, kPipe, kPipe, 2, "",
+       "error: invalid value '' for '--budget <BUDGET>': budget cannot be empty\n\n" + kHint},
+      {"empty path", {"map", "--path", ""}, {}, kPipe, kPipe, 2, "",
+       "error: a value is required for '--path <PATH>' but none was supplied\n\n" + kHint},
+      {"extra word", {"map", "extra"}, {}, kPipe, kPipe, 2, "",
+       "error: unexpected argument 'extra' found\n\nUsage: brevlo map [OPTIONS]\n\n" + kHint},
+      {"--version", {"--version"}, {}, kPipe, kPipe, 2, "",
+       "error: unexpected argument '--version' found\n\nUsage: brevlo <COMMAND>\n\n" + kHint},
+      {"near miss", {"mab"}, {}, kPipe, kPipe, 2, "",
+       "error: unrecognized subcommand 'mab'\n\n  tip: a similar subcommand exists: 'map'\n\nUsage: brevlo <COMMAND>\n\n" +
+           kHint},
+      {"path that does not exist: nothing on stdout", {"map", "-p", missing}, {}, kPipe, kPipe, 1, "",
+       "brevlo: failed to resolve root path: " + missing + "\n"},
+      {"mcp ends with its input", {"mcp"}, {}, kPipe, kPipe, 0, "", ""},
+  });
+}
+
+TEST(BrevloBinary, UsageLinesNameTheInvokedFile) {
+  TempTree bin;
+  const std::string copy = bin.path("indexer");
+  std::filesystem::copy_file(BREVLO_BINARY, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  const auto renamed = [](std::string text) {
+    for (std::size_t at; (at = text.find("Usage: brevlo")) != std::string::npos;) text.replace(at, 13, "Usage: indexer");
+    return text;
+  };
+  check({
+      {"copy, bare", {}, {}, kPipe, kPipe, 2, "", renamed(kTopHelp), "", copy, copy},
+      {"copy, help map", {"help", "map"}, {}, kPipe, kPipe, 0, renamed(kMapHelp), "", "", copy, copy},
+      {"copy, grammar error", {"map", "x"}, {}, kPipe, kPipe, 2, "",
+       "error: unexpected argument 'x' found\n\nUsage: indexer map [OPTIONS]\n\n" + kHint, "", copy, copy},
+      {"invocation name that is not UTF-8", {"map", "x"}, {}, kPipe, kPipe, 2, "",
+       "error: unexpected argument 'x' found\n\nUsage: brevlo map [OPTIONS]\n\n" + kHint, "", "/bin/ind\xff"},
+  });
+}
+
+TEST(BrevloBinary, MapOutput) {
+  const std::string sources = fixture().sources();
+  const std::string empty = fixture().empty();
+  const std::string json = sources_json(sources);
+  // A cap of 40 bytes leaves 18 for the root text: 15 characters and "...".
+  const std::string shortened = empty.substr(0, 15) + "...";
+  check({
+      {"defaults: the current directory, 32000 tokens", {"map"}, {}, kPipe, kPipe, 0,
+       report(sources, 3, normal_line(1, 1, 32000, json)) + json + "\n", "", sources},
+      {"--json: one line", {"map", "--path", sources, "--json"}, {}, kPipe, kPipe, 0, json + "\n", ""},
+      {"short forms", {"map", "-p", sources, "-j", "-b", "8k"}, {}, kPipe, kPipe, 0, json + "\n", ""},
+      {"long forms", {"map", "--path=" + sources, "--budget", "8k"}, {}, kPipe, kPipe, 0,
+       report(sources, 3, normal_line(1, 1, 8000, json)) + json + "\n", ""},
+      {"empty directory", {"map", "-p", empty}, {}, kPipe, kPipe, 0,
+       report(empty, 0, normal_line(0, 0, 32000, empty_json(empty))) + empty_json(empty) + "\n", ""},
+      {"budget 5: raised cap, empty root", {"map", "-p", sources, "-b", "5"}, {}, kPipe, kPipe, 0,
+       kWorldMap + " Mapping directory: \n" + kFileFolder + " Scanned 3 files.\n" + kScissors +
+           " Retained 0/1 indexed files within 22 bytes after raising the effective cap from 20 requested bytes to "
+           "the minimum valid JSON size.\n" + empty_json("") + "\n",
+       ""},
+      {"budget 6: normal form", {"map", "-p", sources, "-b", "6"}, {}, kPipe, kPipe, 0,
+       report("", 3, "Retained 0/1 indexed files under 6 tokens (22 bytes).") + empty_json("") + "\n", ""},
+      {"shortened root", {"map", "-p", empty, "-b", "10"}, {}, kPipe, kPipe, 0,
+       report(shortened, 0, normal_line(0, 0, 10, empty_json(shortened))) + empty_json(shortened) + "\n", ""},
+  });
+}
+
+TEST(BrevloBinary, Colour) {
+  const std::string sources = fixture().sources();
+  const std::string json = sources_json(sources);
+  const std::string line3 = normal_line(1, 1, 32000, json);
+  const std::string plain = report(sources, 3, line3) + json + "\n";
+  const std::string coloured = report(sources, 3, line3, true) + json + "\n";
+  const std::vector<std::string> args = {"map", "-p", sources};
+  check({
+      {"forced into a pipe", args, {"CLICOLOR_FORCE=1"}, kPipe, kPipe, 0, coloured, ""},
+      {"forced over NO_COLOR", args, {"CLICOLOR_FORCE=1", "NO_COLOR=1"}, kPipe, kPipe, 0, coloured, ""},
+      {"CLICOLOR_FORCE=0 does not force", args, {"CLICOLOR_FORCE=0"}, kPipe, kPipe, 0, plain, ""},
+      {"terminal", args, {}, kTerminal, kPipe, 0, coloured, ""},
+      {"terminal with TERM=dumb", args, {"TERM=dumb"}, kTerminal, kPipe, 0, coloured, ""},
+      {"terminal refused by an empty NO_COLOR", args, {"NO_COLOR="}, kTerminal, kPipe, 0, plain, ""},
+      {"terminal refused by CLICOLOR=0", args, {"CLICOLOR=0"}, kTerminal, kPipe, 0, plain, ""},
+      {"--json is never coloured", {"map", "-p", sources, "-j"}, {"CLICOLOR_FORCE=1"}, kTerminal, kPipe, 0,
+       json + "\n", ""},
+  });
+}
+
+TEST(BrevloBinary, ParserStylingFollowsItsStream) {
+  const std::string reset = kEsc + "[0m";
+  const std::string bold = kEsc + "[1m";
+  const std::string heading = kEsc + "[1m" + kEsc + "[4m";
+  const std::string styled_error = kEsc + "[1m" + kEsc + "[31merror:" + reset + " unrecognized subcommand '" + kEsc +
+                                   "[33mmab" + reset + "'\n\n  " + kEsc + "[32mtip:" + reset +
+                                   " a similar subcommand exists: '" + kEsc + "[32mmap" + reset + "'\n\n" + heading +
+                                   "Usage:" + reset + " " + bold + "brevlo" + reset + " <COMMAND>\n\n" +
+                                   "For more information, try '" + bold + "--help" + reset + "'.\n";
+  const std::string styled_mcp_help = "Start the MCP server\n\n" + heading + "Usage:" + reset + " " + bold + "brevlo" +
+                                      reset + " " + bold + "mcp" + reset + "\n\n" + heading + "Options:" + reset +
+                                      "\n  " + bold + "-h" + reset + ", " + bold + "--help" + reset + "  Print help\n";
+  const std::string error = "error: unrecognized subcommand 'mab'\n\n  tip: a similar subcommand exists: 'map'\n\n"
+                            "Usage: brevlo <COMMAND>\n\n" + kHint;
+  check({
+      {"error on a terminal with TERM", {"mab"}, {"TERM=xterm"}, kPipe, kTerminal, 2, "", styled_error},
+      {"error on a terminal with CI", {"mab"}, {"TERM=dumb", "CI=1"}, kPipe, kTerminal, 2, "", styled_error},
+      {"help forced into a pipe", {"mcp", "-h"}, {"CLICOLOR_FORCE=1"}, kPipe, kPipe, 0, styled_mcp_help, ""},
+      {"help on a terminal", {"mcp", "-h"}, {"TERM=xterm"}, kTerminal, kPipe, 0, styled_mcp_help, ""},
+      {"error while only stdout is a terminal", {"mab"}, {"TERM=xterm"}, kTerminal, kPipe, 2, "", error},
+      {"terminal with TERM=dumb only", {"mab"}, {"TERM=dumb"}, kPipe, kTerminal, 2, "", error},
+      {"NO_COLOR refuses", {"mab"}, {"TERM=xterm", "NO_COLOR=1"}, kPipe, kTerminal, 2, "", error},
+      {"not a terminal", {"mab"}, {"TERM=xterm"}, kPipe, kPipe, 2, "", error},
+  });
+}
+
+TEST(BrevloBinary, OutputThatCannotBeWritten) {
+  const std::string sources = fixture().sources();
+  const std::string no_space = "brevlo: failed to write output: No space left on device (os error 28)\n";
+  check({
+      {"full device", {"map", "-p", sources}, {}, Sink::DevFull, kPipe, 1, "", no_space},
+      {"full device, --json", {"map", "-p", sources, "-j"}, {}, Sink::DevFull, kPipe, 1, "", no_space},
+      {"full device, help", {"--help"}, {}, Sink::DevFull, kPipe, 1, "", no_space},
+      {"reader gone: quiet failure", {"map", "-p", sources}, {}, Sink::ClosedPipe, kPipe, 1, "", ""},
+      {"reader gone, help", {"help", "map"}, {}, Sink::ClosedPipe, kPipe, 1, "", ""},
+      {"stdout closed", {"map", "-p", sources}, {}, Sink::Closed, kPipe, 0, "", ""},
+      {"stderr closed", {"map", "-p", fixture().path("missing")}, {}, kPipe, Sink::Closed, 1, "", ""},
+  });
+}
+
+}  // namespace
+}  // namespace brevlo
