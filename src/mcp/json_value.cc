@@ -33,6 +33,9 @@ JsonObject::JsonObject(std::vector<JsonMember> members) : members_(std::move(mem
   members_.erase(kept, members_.end());
 }
 
+JsonObject::JsonObject(std::initializer_list<JsonMember> members)
+    : JsonObject(std::vector<JsonMember>(members)) {}
+
 void JsonObject::set(std::string key, JsonValue value) {
   auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
   if (it != members_.end() && it->key == key) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,6 +23,7 @@ class JsonObject {
   JsonObject();
   // Sorts `members` by key; of repeated keys the last one given is kept.
   explicit JsonObject(std::vector<JsonMember> members);
+  JsonObject(std::initializer_list<JsonMember> members);
   JsonObject(const JsonObject&);
   JsonObject(JsonObject&&) noexcept;
   JsonObject& operator=(const JsonObject&);
