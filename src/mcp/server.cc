@@ -1,15 +1,100 @@
 #include "mcp/server.h"
 
+#include <stdio.h>
 #include <unistd.h>
 
-namespace brevlo {
+#include <utility>
+#include <variant>
 
-// Placeholder until the JSON-RPC server lands: reads standard input to its end.
-Status run_mcp_server() {
-  char buffer[4096];
-  while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+#include "common/output.h"
+#include "common/utf8.h"
+#include "mcp/get_map.h"
+#include "mcp/json_rpc_request.h"
+#include "mcp/json_writer.h"
+#include "mcp/line_reader.h"
+
+namespace brevlo {
+namespace {
+
+// Holds the locks of standard output and then standard input for the whole
+// run, so nothing else in the process can interleave with the protocol.
+class StreamLocks {
+ public:
+  StreamLocks() {
+    ::flockfile(stdout);
+    ::flockfile(stdin);
   }
-  return {};
+  ~StreamLocks() {
+    ::funlockfile(stdin);
+    ::funlockfile(stdout);
+  }
+  StreamLocks(const StreamLocks&) = delete;
+  StreamLocks& operator=(const StreamLocks&) = delete;
+};
+
+std::string_view without_line_end(std::string_view line) {
+  if (line.ends_with('\n')) {
+    line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+  }
+  return line;
+}
+
+}  // namespace
+
+std::string error_response(const std::optional<JsonValue>& id, std::int64_t code, std::string_view message) {
+  JsonObject error;
+  error.set("code", JsonValue(code));
+  error.set("message", message);
+  JsonObject response;
+  response.set("error", std::move(error));
+  response.set("id", id ? *id : JsonValue());
+  response.set("jsonrpc", "2.0");
+  return to_json(JsonValue(std::move(response)));
+}
+
+std::string success_response(const JsonValue& id, const JsonValue& result) {
+  JsonObject response;
+  response.set("id", id);
+  response.set("jsonrpc", "2.0");
+  response.set("result", result);
+  return to_json(JsonValue(std::move(response)));
+}
+
+std::optional<std::string> handle_request_line(std::string_view line) {
+  Result<JsonRpcRequest> request = read_json_rpc_request(line);
+  // The id of a line that cannot be read is unknown, so it is answered even
+  // though it might have been meant as a notification.
+  if (!request) return error_response(std::nullopt, kParseError, "invalid JSON: " + request.error().message);
+
+  const std::optional<JsonValue>& id = request->id;
+  if (request->method != "get_map") {
+    if (!id) return std::nullopt;
+    return error_response(id, kMethodNotFound, "unknown method: " + request->method);
+  }
+  // A notification still does the work; only the answer is dropped.
+  std::variant<JsonValue, JsonRpcError> outcome = handle_get_map(request->params);
+  if (!id) return std::nullopt;
+  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return error_response(id, error->code, error->message);
+  return success_response(*id, std::get<JsonValue>(outcome));
+}
+
+Status run_mcp_server() {
+  StreamLocks locks;
+  LineReader input(STDIN_FILENO);
+  while (true) {
+    Result<std::optional<std::string>> line = input.next_line();
+    if (!line) return line.error();
+    if (!*line) return {};
+    if (!is_valid_utf8(**line)) return Error("stream did not contain valid UTF-8");
+
+    std::optional<std::string> response = handle_request_line(without_line_end(**line));
+    if (!response) continue;
+    // Written straight to the descriptor, so the response is on its way to the
+    // client before the next line is read.
+    response->push_back('\n');
+    if (Status written = write_all(STDOUT_FILENO, *response); !written) return written;
+  }
 }
 
 }  // namespace brevlo

@@ -1,0 +1,97 @@
+#include "mcp/get_map.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "budget/parse_budget.h"
+#include "context_map/context_map_json.h"
+#include "indexer/build_context_map.h"
+#include "mcp/json_type_error.h"
+
+namespace brevlo {
+namespace {
+
+Result<std::string> read_path(const JsonValue& value) {
+  if (value.kind() != JsonValue::Kind::String) return Error(invalid_type_text(describe_found(value), "path string"));
+  return value.as_string();
+}
+
+// A budget is a non-negative integer or any string, told apart by JSON type.
+Result<std::string> read_budget(const JsonValue& value) {
+  switch (value.kind()) {
+    case JsonValue::Kind::Unsigned:
+      return std::to_string(value.as_unsigned());
+    case JsonValue::Kind::String:
+      return value.as_string();
+    default:
+      return Error("data did not match any variant of untagged enum BudgetParam");
+  }
+}
+
+Status read_member(GetMapParams& params, std::string_view name, const JsonValue& value) {
+  Result<std::string> text = name == "budget" ? read_budget(value) : read_path(value);
+  if (!text) return text.error();
+  (name == "budget" ? params.budget : params.path) = std::move(*text);
+  return {};
+}
+
+}  // namespace
+
+Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) {
+  GetMapParams params;
+  if (!value) return params;
+  switch (value->kind()) {
+    case JsonValue::Kind::Object:
+      // Members come in key order, so a fault in `budget` is found before one in `path`.
+      for (const JsonMember& member : value->as_object().members()) {
+        if (member.key != "budget" && member.key != "path") continue;
+        if (Status read = read_member(params, member.key, member.value); !read) return read.error();
+      }
+      return params;
+    case JsonValue::Kind::Array: {
+      const JsonArray& elements = value->as_array();
+      if (elements.size() > 0) {
+        if (Status read = read_member(params, "path", elements[0]); !read) return read.error();
+      }
+      if (elements.size() > 1) {
+        if (Status read = read_member(params, "budget", elements[1]); !read) return read.error();
+      }
+      if (elements.size() > 2) {
+        return Error("invalid length " + std::to_string(elements.size()) + ", expected fewer elements in array");
+      }
+      return params;
+    }
+    default:
+      return Error(invalid_type_text(describe_found(*value), "struct GetMapParams"));
+  }
+}
+
+std::variant<std::string, JsonRpcError> get_map_text(const std::optional<JsonValue>& value) {
+  Result<GetMapParams> params = read_get_map_params(value);
+  if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
+
+  Result<std::uint64_t> tokens = parse_budget(params->budget);
+  if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
+
+  // A path is handed to the system as a C string, which would end it at a NUL
+  // and resolve some other directory; no real path holds one.
+  if (params->path.find('\0') != std::string::npos) {
+    return JsonRpcError{kServerError, "failed to resolve root path: " + params->path};
+  }
+  Result<FittedMap> fitted = build_context_map(params->path, *tokens);
+  if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
+
+  Result<std::string> text = serialize_context_map(fitted->map);
+  if (!text) return JsonRpcError{kServerError, text.error().message};
+  return std::move(*text);
+}
+
+std::variant<JsonValue, JsonRpcError> handle_get_map(const std::optional<JsonValue>& params) {
+  std::variant<std::string, JsonRpcError> text = get_map_text(params);
+  if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);
+  JsonObject result;
+  result.set("map", std::move(std::get<std::string>(text)));
+  return JsonValue(std::move(result));
+}
+
+}  // namespace brevlo

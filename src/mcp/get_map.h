@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "common/error.h"
+#include "mcp/json_rpc_request.h"
+#include "mcp/json_value.h"
+
+namespace brevlo {
+
+// The params of get_map: the root to map and the budget as text for
+// parse_budget (a number's decimal digits, or the string given).
+struct GetMapParams {
+  std::string path = ".";
+  std::string budget = "32000";
+};
+
+// Reads the params: absent means all defaults; an object by member (`budget`
+// before `path`, others ignored); an array by position, at most [path, budget].
+// The error's message is the refusal text, without a position.
+Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& params);
+
+// The context map text for the params, or the error to answer with: -32602
+// for refused params or budget, -32000 when the map cannot be built.
+std::variant<std::string, JsonRpcError> get_map_text(const std::optional<JsonValue>& params);
+
+// The get_map method: {"map": <the map text as a string>}, or the error.
+std::variant<JsonValue, JsonRpcError> handle_get_map(const std::optional<JsonValue>& params);
+
+}  // namespace brevlo

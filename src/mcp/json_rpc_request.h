@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+#include "mcp/json_value.h"
+
+namespace brevlo {
+
+// One request line. `params` and `id` are absent when missing or null; a
+// request without an id is a notification.
+struct JsonRpcRequest {
+  std::string method;
+  std::optional<JsonValue> params;
+  std::optional<JsonValue> id;
+};
+
+// Error codes of the responses.
+inline constexpr std::int64_t kParseError = -32700;
+inline constexpr std::int64_t kMethodNotFound = -32601;
+inline constexpr std::int64_t kInvalidParams = -32602;
+inline constexpr std::int64_t kServerError = -32000;
+
+// A method's failure as it goes into an error response.
+struct JsonRpcError {
+  std::int64_t code;
+  std::string message;
+
+  friend bool operator==(const JsonRpcError&, const JsonRpcError&) = default;
+};
+
+// Reads `line` as {"method":..,"params":..,"id":..} (other members ignored,
+// the three named ones at most once each) or as [method, params, id].
+// The error's message is the reader's text with its position.
+Result<JsonRpcRequest> read_json_rpc_request(std::string_view line);
+
+}  // namespace brevlo
