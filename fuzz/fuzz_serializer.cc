@@ -8,6 +8,8 @@
 
 #include "context_map/context_map_json.h"
 #include "context_map/json_string.h"
+#include "common/utf8.h"
+#include "mcp/json_reader.h"
 
 namespace {
 
@@ -77,6 +79,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expect(symbol.name);
       expect(brevlo::symbol_kind_text(symbol.kind));
       if (symbol.signature) expect(*symbol.signature);
+    }
+  }
+
+  // Read back with the project's own strict reader, the texts come out as
+  // they went in. Texts reach the writer as UTF-8, and the reader wants it.
+  if (!brevlo::is_valid_utf8(*text)) return 0;
+  const brevlo::Result<brevlo::JsonValue> read = brevlo::parse_json_value(*text);
+  if (!read.ok()) std::abort();
+  const brevlo::JsonObject& object = read->as_object();
+  if (object.find("root")->as_string() != map.root) std::abort();
+  const brevlo::JsonArray& files = object.find("files")->as_array();
+  if (files.size() != map.files.size()) std::abort();
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const brevlo::JsonObject& file = files[f].as_object();
+    if (file.find("path")->as_string() != map.files[f].path) std::abort();
+    const brevlo::JsonArray& symbols = file.find("symbols")->as_array();
+    if (symbols.size() != map.files[f].symbols.size()) std::abort();
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+      const brevlo::SymbolEntry& want = map.files[f].symbols[i];
+      const brevlo::JsonObject& got = symbols[i].as_object();
+      if (got.find("name")->as_string() != want.name || got.find("line")->as_unsigned() != want.line) std::abort();
+      const brevlo::JsonValue* signature = got.find("signature");
+      if (want.signature ? signature->as_string() != *want.signature : !signature->is_null()) std::abort();
     }
   }
   return 0;
