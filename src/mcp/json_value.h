@@ -36,8 +36,8 @@ class JsonObject {
   const JsonValue* find(std::string_view key) const;
 
   const std::vector<JsonMember>& members() const { return members_; }
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
+  std::size_t size() const;
+  bool empty() const;
 
   friend bool operator==(const JsonObject& a, const JsonObject& b);
 
@@ -90,5 +90,9 @@ struct JsonMember {
 
   friend bool operator==(const JsonMember&, const JsonMember&) = default;
 };
+
+// Defined once JsonMember is complete.
+inline std::size_t JsonObject::size() const { return members_.size(); }
+inline bool JsonObject::empty() const { return members_.empty(); }
 
 }  // namespace brevlo
