@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
 #include "mcp/json_reader.h"
+#include "mcp/json_rpc_request.h"
 #include "mcp/server.h"
 
 namespace {
@@ -42,11 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool jailed = (enter_empty_root(), true);
   (void)jailed;
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  // The server hands over lines without their line feed.
-  if (line.find('\n') != std::string_view::npos) return 0;
+  // The server hands over valid UTF-8 lines without their line feed.
+  if (!brevlo::is_valid_utf8(line) || line.find('\n') != std::string_view::npos) return 0;
 
   const std::optional<std::string> response = brevlo::handle_request_line(line);
-  if (!response) return 0;
+  const brevlo::Result<brevlo::JsonRpcRequest> request = brevlo::read_json_rpc_request(line);
+  if (request.ok() && !request->id) {
+    if (response) std::abort();  // notifications are never answered
+    return 0;
+  }
+  if (!response) std::abort();
   if (response->find('\n') != std::string::npos) std::abort();
   const brevlo::Result<brevlo::JsonValue> read = brevlo::parse_json_value(*response);
   if (!read.ok() || read->kind() != brevlo::JsonValue::Kind::Object) std::abort();

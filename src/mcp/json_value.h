@@ -91,8 +91,7 @@ struct JsonMember {
   friend bool operator==(const JsonMember&, const JsonMember&) = default;
 };
 
-// Defined once JsonMember is complete: clang will not instantiate these
-// vector members for an incomplete element type.
+// Defined once JsonMember is complete.
 inline std::size_t JsonObject::size() const { return members_.size(); }
 inline bool JsonObject::empty() const { return members_.empty(); }
 
