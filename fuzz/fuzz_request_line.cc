@@ -1,7 +1,7 @@
 // Request lines as the server hands them over (valid UTF-8, no line feed):
 // every answer is one line of JSON carrying "jsonrpc":"2.0" and either a
-// result or an error. get_map requests stop at reading their params, since
-// answering them would walk whatever directory the input names.
+// result or an error. get_map and tools/call requests stop at reading their
+// params, since answering them would walk whatever directory the input names.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!brevlo::is_valid_utf8(line) || line.find('\n') != std::string_view::npos) return 0;
 
   brevlo::Result<brevlo::JsonRpcRequest> request = brevlo::read_json_rpc_request(line);
-  if (request && request->method == "get_map") {
+  if (request && (request->method == "get_map" || request->method == "tools/call")) {
     (void)brevlo::read_get_map_params(request->params);
     return 0;
   }
