@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <variant>
 
@@ -12,6 +14,7 @@
 #include "mcp/json_rpc_request.h"
 #include "mcp/json_writer.h"
 #include "mcp/line_reader.h"
+#include "mcp/mcp_methods.h"
 
 namespace brevlo {
 namespace {
@@ -30,6 +33,20 @@ class StreamLocks {
   }
   StreamLocks(const StreamLocks&) = delete;
   StreamLocks& operator=(const StreamLocks&) = delete;
+};
+
+struct Method {
+  std::string_view name;
+  std::variant<JsonValue, JsonRpcError> (*handle)(const std::optional<JsonValue>& params);
+};
+
+// Method names are compared byte for byte, case included.
+constexpr Method kMethods[] = {
+    {"get_map", handle_get_map},
+    {"initialize", handle_initialize},
+    {"ping", handle_ping},
+    {"tools/list", handle_tools_list},
+    {"tools/call", handle_tools_call},
 };
 
 std::string_view without_line_end(std::string_view line) {
@@ -68,12 +85,14 @@ std::optional<std::string> handle_request_line(std::string_view line) {
   if (!request) return error_response(std::nullopt, kParseError, "invalid JSON: " + request.error().message);
 
   const std::optional<JsonValue>& id = request->id;
-  if (request->method != "get_map") {
+  const auto* method = std::find_if(std::begin(kMethods), std::end(kMethods),
+                                    [&](const Method& m) { return m.name == request->method; });
+  if (method == std::end(kMethods)) {
     if (!id) return std::nullopt;
     return error_response(id, kMethodNotFound, "unknown method: " + request->method);
   }
   // A notification still does the work; only the answer is dropped.
-  std::variant<JsonValue, JsonRpcError> outcome = handle_get_map(request->params);
+  std::variant<JsonValue, JsonRpcError> outcome = method->handle(request->params);
   if (!id) return std::nullopt;
   if (auto* error = std::get_if<JsonRpcError>(&outcome)) return error_response(id, error->code, error->message);
   return success_response(*id, std::get<JsonValue>(outcome));

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "mcp/json_rpc_request.h"
+#include "mcp/json_value.h"
+
+namespace brevlo {
+
+// The standard methods that MCP clients call beside get_map, so that agent
+// hosts can attach: the handshake, ping, and get_map offered as a tool. Like
+// get_map they keep no state; a request before `initialize` is served too.
+
+// Protocol revisions spoken, newest first.
+inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
+
+// {"capabilities":{"tools":{}},"protocolVersion":..,"serverInfo":{"name":"brevlo","version":..}}
+// with the client's requested revision when it is spoken, else the newest.
+std::variant<JsonValue, JsonRpcError> handle_initialize(const std::optional<JsonValue>& params);
+
+// An empty object.
+std::variant<JsonValue, JsonRpcError> handle_ping(const std::optional<JsonValue>& params);
+
+// The one tool, get_map, with its description and input schema.
+std::variant<JsonValue, JsonRpcError> handle_tools_list(const std::optional<JsonValue>& params);
+
+// Calls the tool `name` with `arguments`, read like get_map's params. The map
+// text, or the message that get_map would fail with, comes back as the one
+// text content, flagged by isError. An unknown tool is -32602.
+std::variant<JsonValue, JsonRpcError> handle_tools_call(const std::optional<JsonValue>& params);
+
+}  // namespace brevlo

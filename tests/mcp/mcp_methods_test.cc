@@ -1,0 +1,158 @@
+// The standard MCP methods, at the level of request lines and responses.
+#include "mcp/mcp_methods.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "context_map/context_map_json.h"
+#include "context_map/json_string.h"
+#include "indexer/build_context_map.h"
+#include "indexer/temp_tree.h"
+#include "mcp/json_reader.h"
+#include "mcp/json_writer.h"
+#include "mcp/server.h"
+
+namespace brevlo {
+namespace {
+
+using testing::TempTree;
+
+constexpr const char* kNone = "(no response)";
+
+struct Case {
+  std::string line;
+  std::string response;  // or kNone
+};
+
+std::string respond(const std::string& line) { return handle_request_line(line).value_or(kNone); }
+
+std::string initialized(const std::string& id, const std::string& version) {
+  return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"protocolVersion":")" + version +
+         R"(","serverInfo":{"name":"brevlo","version":")" BREVLO_VERSION R"("}}})";
+}
+
+std::string tool_text(const std::string& id, const std::string& text, bool is_error) {
+  std::string response = R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{"content":[{"text":)";
+  append_json_string(response, text);
+  return response + R"(,"type":"text"}],"isError":)" + (is_error ? "true" : "false") + "}}";
+}
+
+TEST(McpMethods, InitializeAgreesOnARevision) {
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2024-11-05","capabilities":{},"clientInfo":{"name":"c","version":"1"}}})",
+       initialized("0", "2024-11-05")},
+      {R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})", initialized("1", "2025-03-26")},
+      {R"({"id":2,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})", initialized("2", "2025-06-18")},
+      {R"({"id":3,"method":"initialize","params":{"protocolVersion":"2025-11-25"}})", initialized("3", "2025-11-25")},
+      // Unknown or missing revisions get the newest.
+      {R"({"id":4,"method":"initialize","params":{"protocolVersion":"2099-01-01"}})", initialized("4", "2025-11-25")},
+      {R"({"id":5,"method":"initialize","params":{"protocolVersion":20241105}})", initialized("5", "2025-11-25")},
+      {R"({"id":6,"method":"initialize"})", initialized("6", "2025-11-25")},
+      {R"({"id":"i","method":"initialize","params":["2024-11-05"]})", initialized("\"i\"", "2025-11-25")},
+      {R"({"method":"initialize","params":{"protocolVersion":"2025-06-18"}})", kNone},
+      {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", kNone},
+      {R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":1}})", kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(respond(c.line), c.response);
+  }
+  EXPECT_STRNE(BREVLO_VERSION, "");
+}
+
+TEST(McpMethods, PingAndToolsList) {
+  EXPECT_EQ(respond(R"({"jsonrpc":"2.0","id":9,"method":"ping"})"), R"({"id":9,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(respond(R"({"id":9,"method":"ping","params":{"_meta":{}}})"), R"({"id":9,"jsonrpc":"2.0","result":{}})");
+  EXPECT_EQ(respond(R"({"method":"ping"})"), kNone);
+
+  const std::string listed = respond(R"({"jsonrpc":"2.0","id":"t","method":"tools/list","params":{}})");
+  Result<JsonValue> response = parse_json_value(listed);
+  ASSERT_TRUE(response.ok()) << listed;
+  const JsonValue* result = response->as_object().find("result");
+  ASSERT_NE(result, nullptr) << listed;
+  const JsonArray& tools = result->as_object().find("tools")->as_array();
+  ASSERT_EQ(tools.size(), 1u);
+  const JsonObject& tool = tools[0].as_object();
+  EXPECT_EQ(*tool.find("name"), JsonValue("get_map"));
+  EXPECT_EQ(tool.find("description")->kind(), JsonValue::Kind::String);
+  const JsonObject& schema = tool.find("inputSchema")->as_object();
+  EXPECT_EQ(*schema.find("type"), JsonValue("object"));
+  const JsonObject& properties = schema.find("properties")->as_object();
+  EXPECT_EQ(to_json(*properties.find("path")->as_object().find("type")), R"("string")");
+  EXPECT_EQ(to_json(*properties.find("path")->as_object().find("default")), R"(".")");
+  EXPECT_EQ(to_json(*properties.find("budget")->as_object().find("anyOf")),
+            R"([{"minimum":1,"type":"integer"},{"type":"string"}])");
+  EXPECT_EQ(to_json(*properties.find("budget")->as_object().find("default")), "32000");
+  // The same list whatever the params (a cursor, say).
+  EXPECT_EQ(respond(R"({"id":"t","method":"tools/list","params":{"cursor":"x"}})"), listed);
+  EXPECT_EQ(respond(R"({"id":"t","method":"tools/list"})"), listed);
+}
+
+TEST(McpMethods, ToolsCallRunsGetMap) {
+  TempTree tree;
+  tree.write("src/app.ts", "export class App {\n  run(): void {}\n}\n");
+  tree.write("tool.py", "def use():\n    pass\n");
+  const std::string root = tree.root();
+  const std::string missing = tree.path("gone");
+  auto map_text = [&](std::uint64_t budget) {
+    Result<FittedMap> fitted = build_context_map(root, budget);
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string at_8000 = map_text(8000);
+  ASSERT_NE(at_8000.find("\"App\""), std::string::npos);
+
+  const Case cases[] = {
+      {R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","budget":8000}}})",
+       tool_text("1", at_8000, false)},
+      {R"({"id":2,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","budget":"8k"}}})",
+       tool_text("2", at_8000, false)},
+      {R"({"id":3,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","budget":10}}})",
+       tool_text("3", map_text(10), false)},
+      {R"({"id":4,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"("}}})",
+       tool_text("4", map_text(32000), false)},
+      // Refusals come back as tool errors with get_map's message, for the model to see.
+      {R"({"id":5,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + missing + R"("}}})",
+       tool_text("5", "failed to resolve root path: " + missing, true)},
+      {R"({"id":6,"method":"tools/call","params":{"name":"get_map","arguments":{"budget":0}}})",
+       tool_text("6", "budget must be greater than zero", true)},
+      {R"({"id":7,"method":"tools/call","params":{"name":"get_map","arguments":{"path":5}}})",
+       tool_text("7", "invalid params: invalid type: integer `5`, expected path string", true)},
+      {R"({"id":8,"method":"tools/call","params":{"name":"get_map","arguments":"x"}})",
+       tool_text("8", "invalid params: invalid type: string \"x\", expected struct GetMapParams", true)},
+      // Faults of the call itself.
+      {R"({"id":9,"method":"tools/call","params":{"name":"get_mapx","arguments":{}}})",
+       R"({"error":{"code":-32602,"message":"unknown tool: get_mapx"},"id":9,"jsonrpc":"2.0"})"},
+      {R"({"id":10,"method":"tools/call","params":{"arguments":{}}})",
+       R"({"error":{"code":-32602,"message":"invalid params: tools/call needs the tool's name as a string"},"id":10,"jsonrpc":"2.0"})"},
+      {R"({"id":11,"method":"tools/call"})",
+       R"({"error":{"code":-32602,"message":"invalid params: tools/call needs the tool's name as a string"},"id":11,"jsonrpc":"2.0"})"},
+      {R"({"method":"tools/call","params":{"name":"get_mapx"}})", kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(respond(c.line), c.response);
+  }
+}
+
+TEST(McpMethods, LeaveEverythingElseAsItWas) {
+  const Case cases[] = {
+      {R"({"id":1,"method":"GET_MAP"})", R"({"error":{"code":-32601,"message":"unknown method: GET_MAP"},"id":1,"jsonrpc":"2.0"})"},
+      {R"({"id":2,"method":"tools/lis"})", R"({"error":{"code":-32601,"message":"unknown method: tools/lis"},"id":2,"jsonrpc":"2.0"})"},
+      {R"({"id":3,"method":"Initialize"})", R"({"error":{"code":-32601,"message":"unknown method: Initialize"},"id":3,"jsonrpc":"2.0"})"},
+      {R"({"id":4,"method":"resources/list"})",
+       R"({"error":{"code":-32601,"message":"unknown method: resources/list"},"id":4,"jsonrpc":"2.0"})"},
+      {R"({"method":"tools/lis"})", kNone},
+      {R"({"id":5,"method":"get_map","params":{"budget":0}})",
+       R"({"error":{"code":-32602,"message":"budget must be greater than zero"},"id":5,"jsonrpc":"2.0"})"},
+      {"", R"({"error":{"code":-32700,"message":"invalid JSON: EOF while parsing a value at line 1 column 0"},"id":null,"jsonrpc":"2.0"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(respond(c.line), c.response);
+  }
+}
+
+}  // namespace
+}  // namespace brevlo
