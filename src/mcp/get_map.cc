@@ -73,11 +73,6 @@ std::variant<std::string, JsonRpcError> get_map_text(const std::optional<JsonVal
   Result<std::uint64_t> tokens = parse_budget(params->budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  // A path is handed to the system as a C string, which would end it at a NUL
-  // and resolve some other directory; no real path holds one.
-  if (params->path.find('\0') != std::string::npos) {
-    return JsonRpcError{kServerError, "failed to resolve root path: " + params->path};
-  }
   Result<FittedMap> fitted = build_context_map(params->path, *tokens);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 

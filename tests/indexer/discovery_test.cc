@@ -38,6 +38,13 @@ TEST(ResolveRoot, FailsOnAMissingPathWithTheRootAsGiven) {
   EXPECT_EQ(resolved.error().message, "failed to resolve root path: no/such/dir/..");
   ASSERT_NE(resolved.error().cause, nullptr);
   EXPECT_EQ(resolved.error().cause->message, os_error(ENOENT).message);
+
+  // A NUL would cut the path short where the system reads it, and "." would
+  // be mapped in place of the path asked for.
+  const std::string with_nul = std::string(".", 1) + '\0' + "/missing";
+  resolved = resolve_root(with_nul);
+  ASSERT_FALSE(resolved.ok());
+  EXPECT_EQ(resolved.error().message, "failed to resolve root path: " + with_nul);
 }
 
 TEST(ResolveRoot, ResolvesRelativePathsAndLinks) {
