@@ -58,14 +58,15 @@ Status run_map(std::string_view path, bool json, std::uint64_t budget) {
   Result<std::string> text = serialize_context_map(fitted->map);
   if (!text) return text.error();
 
-  // The whole output goes out in one write, prepared in full first, so that
-  // a failure before this point leaves standard output empty.
+  // Nothing is written before the text is complete, so a failure up to here
+  // leaves standard output empty. The report goes out ahead of the map
+  // rather than joined to it: the map may be tens of megabytes.
   std::string& line = *text;
   line += '\n';
-  if (json) return write_standard_output(line);
-  std::string out = map_report(*fitted, report_colour_enabled());
-  out += line;
-  return write_standard_output(out);
+  if (!json) {
+    if (Status written = write_standard_output(map_report(*fitted, report_colour_enabled())); !written) return written;
+  }
+  return write_standard_output(line);
 }
 
 }  // namespace brevlo

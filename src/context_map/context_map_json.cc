@@ -39,11 +39,24 @@ void append_symbol(std::string& out, const SymbolEntry& symbol) {
   out.append(kSymbolTail);
 }
 
+// The length of the text from the sizes of its pieces. The buffer is then
+// allocated once: a map of tens of megabytes grown by doubling would be
+// copied on the way and held twice at its largest.
+std::uint64_t planned_size(const ContextMap& map) {
+  std::uint64_t size = empty_map_size(map.root) + (map.files.empty() ? 0 : map.files.size() - 1);
+  for (const FileEntry& file : map.files) {
+    size += empty_file_object_size(file.path) + (file.symbols.empty() ? 0 : file.symbols.size() - 1);
+    for (const SymbolEntry& symbol : file.symbols) size += symbol_object_size(symbol);
+  }
+  return size;
+}
+
 }  // namespace
 
 Result<std::string> serialize_context_map(const ContextMap& map) {
   std::string out;
-  out.reserve(128);
+  // One byte more, for the line feed that both commands put after the map.
+  out.reserve(planned_size(map) + 1);
   out.append(kMapHead);
   append_json_string(out, map.root);
   out.append(kMapFiles);

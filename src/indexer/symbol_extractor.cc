@@ -87,6 +87,8 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
     if (a.line != b.line) return a.line < b.line;
     return a.name < b.name;
   });
+  // A run keeps every file's entries until the fitting: no spare capacity.
+  symbols.shrink_to_fit();
   return symbols;
 }
 
