@@ -22,6 +22,6 @@ std::optional<std::string> handle_request_line(std::string_view line);
 std::string error_response(const std::optional<JsonValue>& id, std::int64_t code, std::string_view message);
 
 // {"id":..,"jsonrpc":"2.0","result":..}
-std::string success_response(const JsonValue& id, const JsonValue& result);
+std::string success_response(const JsonValue& id, JsonValue result);
 
 }  // namespace brevlo
