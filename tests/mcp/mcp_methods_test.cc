@@ -9,6 +9,7 @@
 #include "context_map/json_string.h"
 #include "indexer/build_context_map.h"
 #include "indexer/temp_tree.h"
+#include "mcp/request_lines.h"
 #include "mcp/json_reader.h"
 #include "mcp/json_writer.h"
 #include "mcp/server.h"
@@ -18,14 +19,9 @@ namespace {
 
 using testing::TempTree;
 
-constexpr const char* kNone = "(no response)";
-
-struct Case {
-  std::string line;
-  std::string response;  // or kNone
-};
-
-std::string respond(const std::string& line) { return handle_request_line(line).value_or(kNone); }
+using testing::Case;
+using testing::kNone;
+using testing::respond;
 
 std::string initialized(const std::string& id, const std::string& version) {
   return R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{"capabilities":{"tools":{}},"protocolVersion":")" + version +

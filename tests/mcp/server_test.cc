@@ -8,20 +8,16 @@
 #include "context_map/json_string.h"
 #include "indexer/build_context_map.h"
 #include "indexer/temp_tree.h"
+#include "mcp/request_lines.h"
 
 namespace brevlo {
 namespace {
 
 using testing::TempTree;
 
-constexpr const char* kNone = "(no response)";
-
-struct Case {
-  std::string line;
-  std::string response;  // or kNone
-};
-
-std::string respond(const std::string& line) { return handle_request_line(line).value_or(kNone); }
+using testing::Case;
+using testing::kNone;
+using testing::respond;
 
 std::string parse_error(const std::string& text) {
   return R"({"error":{"code":-32700,"message":"invalid JSON: )" + text + R"("},"id":null,"jsonrpc":"2.0"})";
