@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "indexer/build_context_map.h"
+#include "indexer/discovery.h"
 #include "indexer/temp_tree.h"
 
 namespace brevlo {
@@ -154,6 +155,26 @@ TEST(HostileTree, FilesBelowPathMaxAreFoundAndRead) {
 
   // The temporary tree's own cleanup cannot reach that deep; rm can.
   EXPECT_EQ(std::system(("rm -rf '" + tree.path(name) + "'").c_str()), 0);
+}
+
+TEST(HostileTree, FilesThatVanishOrChangeKindAfterTheWalkArePassedOver) {
+  testing::TempTree tree;
+  tree.write("stays.ts", "function stays() {}\n");
+  tree.write("deleted.ts", "function deleted() {}\n");
+  tree.write("now_fifo.ts", "function fifo() {}\n");
+  tree.write("now_dir.ts", "function dir() {}\n");
+  const std::vector<std::string> paths = collect_files(tree.root());
+  ASSERT_EQ(paths.size(), 4u);
+
+  ASSERT_EQ(::unlink(tree.path("deleted.ts").c_str()), 0);
+  ASSERT_EQ(::unlink(tree.path("now_fifo.ts").c_str()), 0);
+  tree.fifo("now_fifo.ts");
+  ASSERT_EQ(::unlink(tree.path("now_dir.ts").c_str()), 0);
+  tree.write("now_dir.ts/inside.ts", "function inside() {}\n");
+
+  const std::vector<FileEntry> files = index_files(tree.root(), paths);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].path, "stays.ts");
 }
 
 // Permission bits do not stop root, so the check runs in a child that has
