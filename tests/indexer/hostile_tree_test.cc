@@ -106,6 +106,20 @@ TEST(HostileTree, PathologicalSourcesStillIndexTheirNeighbours) {
   EXPECT_EQ(fitted->stats.scanned_files, 4u);
 }
 
+TEST(HostileTree, A200MegabyteSourceFile) {
+  testing::TempTree tree;
+  std::string source = "function before() {}\n// ";
+  source.append(200'000'000, 'x');
+  source += "\nfunction after() {}\n";
+  tree.write("huge.ts", source);
+  source.clear();
+  source.shrink_to_fit();
+
+  const Result<FittedMap> fitted = build_context_map(tree.root(), kHugeBudget);
+  ASSERT_TRUE(fitted.ok());
+  EXPECT_EQ(names_by_path(fitted->map).at("huge.ts"), (std::vector<std::string>{"before", "after"}));
+}
+
 TEST(HostileTree, AHundredThousandFilesInOneDirectory) {
   testing::TempTree tree;
   const int dir = ::open(tree.root().c_str(), O_RDONLY | O_DIRECTORY);
