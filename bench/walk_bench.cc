@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "indexer/discovery.h"
+#include "discovery/collect_files.h"
+#include "discovery/root.h"
 
 namespace {
 

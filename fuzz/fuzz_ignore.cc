@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "indexer/ignore_pattern.h"
+#include "discovery/ignore_pattern.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Input: the ignore file's text, a NUL byte, then the path to match.

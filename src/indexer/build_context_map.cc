@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "indexer/discovery.h"
+#include "indexer/index_files.h"
 
 namespace brevlo {
 

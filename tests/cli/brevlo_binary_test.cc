@@ -9,7 +9,7 @@
 
 #include "cli/help_screens.h"
 #include "cli/run_binary.h"
-#include "indexer/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace brevlo {
 namespace {

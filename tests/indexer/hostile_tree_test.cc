@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "indexer/build_context_map.h"
-#include "indexer/discovery.h"
-#include "indexer/temp_tree.h"
+#include "discovery/collect_files.h"
+#include "indexer/index_files.h"
+#include "support/temp_tree.h"
 
 namespace brevlo {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "context_map/json_string.h"
-#include "indexer/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace brevlo {
 namespace {

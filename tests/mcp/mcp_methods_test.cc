@@ -8,7 +8,7 @@
 #include "context_map/context_map_json.h"
 #include "context_map/json_string.h"
 #include "indexer/build_context_map.h"
-#include "indexer/temp_tree.h"
+#include "support/temp_tree.h"
 #include "mcp/request_lines.h"
 #include "mcp/json_reader.h"
 #include "mcp/json_writer.h"

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "indexer/ignore_pattern.h"
+#include "discovery/ignore_pattern.h"
 
 namespace brevlo {
 

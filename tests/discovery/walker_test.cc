@@ -1,4 +1,4 @@
-#include "indexer/walker.h"
+#include "discovery/walker.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "indexer/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace brevlo {
 namespace {

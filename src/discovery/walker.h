@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "indexer/global_excludes.h"
+#include "discovery/global_excludes.h"
 
 namespace brevlo {
 

@@ -1,4 +1,4 @@
-#include "indexer/walker.h"
+#include "discovery/walker.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/file_reading.h"
-#include "indexer/ignore_rules.h"
+#include "discovery/ignore_rules.h"
 
 namespace brevlo {
 namespace {

@@ -1,4 +1,4 @@
-#include "indexer/ignore_pattern.h"
+#include "discovery/ignore_pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "indexer/temp_tree.h"
+#include "support/temp_tree.h"
 
 namespace brevlo {
 namespace {

@@ -1,4 +1,4 @@
-#include "indexer/ignore_pattern.h"
+#include "discovery/ignore_pattern.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "indexer/ignore_rules.h"
+#include "discovery/ignore_rules.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "indexer/global_excludes.h"
+#include "discovery/global_excludes.h"
 
 #include <fcntl.h>
 

@@ -1,0 +1,51 @@
+#include "discovery/collect_files.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/utf8.h"
+#include "discovery/walker.h"
+
+namespace brevlo {
+namespace {
+
+// Byte order with '/' below every other byte: paths then compare component
+// by component, a component that is a prefix of another coming first.
+bool component_order(const std::string& a, const std::string& b) {
+  auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (ib == b.end()) return false;
+  if (ia == a.end()) return true;
+  auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
+  return rank(*ia) < rank(*ib);
+}
+
+}  // namespace
+
+std::vector<std::string> collect_files(const std::string& resolved_root, const GitUserEnvironment& user) {
+  std::vector<std::string> paths = walk_regular_files(resolved_root, user);
+  std::sort(paths.begin(), paths.end(), component_order);
+  return paths;
+}
+
+std::vector<std::string> collect_files(const std::string& resolved_root) {
+  return collect_files(resolved_root, GitUserEnvironment::from_process());
+}
+
+std::string relative_entry_path(const std::string& resolved_root, const std::string& path) {
+  std::string_view rest = path;
+  if (rest.starts_with(resolved_root)) {
+    std::string_view after = rest.substr(resolved_root.size());
+    if (after.empty()) {
+      rest = after;
+    } else if (after.front() == '/') {
+      rest = after.substr(1);
+    } else if (resolved_root.ends_with('/')) {
+      rest = after;  // the root is "/"
+    }
+  }
+  std::string text = lossy_utf8(rest);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+}  // namespace brevlo
