@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     auto root = brevlo::resolve_root(args[1]);
     if (!root) return 2;
     std::string out;
-    for (const std::string& path : brevlo::collect_files(*root)) {
-      out += path;
+    for (const brevlo::WalkedFile& file : brevlo::collect_files(*root)) {
+      out += file.path;
       out += '\n';
     }
     std::fwrite(out.data(), 1, out.size(), stdout);

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The server hands over valid UTF-8 lines without their line feed.
   if (!brevlo::is_valid_utf8(line) || line.find('\n') != std::string_view::npos) return 0;
 
-  const std::optional<std::string> response = brevlo::handle_request_line(line);
+  static brevlo::ServerSession session;
+  const std::optional<std::string> response = brevlo::handle_request_line(session, line);
   const brevlo::Result<brevlo::JsonRpcRequest> request = brevlo::read_json_rpc_request(line);
   if (request.ok() && !request->id) {
     if (response) std::abort();  // notifications are never answered

@@ -12,6 +12,7 @@
 #include "cli/colour.h"
 #include "cli/command_line.h"
 #include "cli/map_command.h"
+#include "cli/settings.h"
 #include "cli/standard_output.h"
 #include "common/output.h"
 #include "mcp/server.h"
@@ -20,6 +21,7 @@ namespace brevlo {
 namespace {
 
 constexpr int kFailureStatus = 1;
+constexpr int kUsageStatus = 2;
 
 // A closed standard descriptor would be taken by the next file the program
 // opens, and output meant for the stream would land in that file. Each one
@@ -72,12 +74,22 @@ int brevlo_main(int argc, char** argv) {
     return exit->status;
   }
 
+  // Read once, before anything is indexed or read from the server's input.
+  Result<Settings> settings = read_process_settings();
+  if (!settings) {
+    (void)fail("brevlo: ", settings.error());
+    return kUsageStatus;
+  }
+
   const CliCommand& command = std::get<Cli>(parsed).command;
   if (const auto* map = std::get_if<Map>(&command)) {
-    if (Status done = run_map(map->path, map->json, map->budget); !done) return fail_output(done.error());
+    if (Status done = run_map(map->path, map->json, map->budget, settings->index); !done) {
+      return fail_output(done.error());
+    }
     return 0;
   }
-  if (Status served = run_mcp_server(); !served) return fail("MCP server error: ", served.error());
+  const ServerOptions server{.index = settings->index, .cache_bytes = settings->cache_bytes};
+  if (Status served = run_mcp_server(server); !served) return fail("MCP server error: ", served.error());
   return 0;
 }
 

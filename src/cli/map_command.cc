@@ -52,8 +52,8 @@ std::string map_report(const FittedMap& fitted, bool colour) {
   return out;
 }
 
-Status run_map(std::string_view path, bool json, std::uint64_t budget) {
-  Result<FittedMap> fitted = build_context_map(path, budget);
+Status run_map(std::string_view path, bool json, std::uint64_t budget, const IndexOptions& options) {
+  Result<FittedMap> fitted = build_context_map(path, budget, options);
   if (!fitted) return fitted.error();
   Result<std::string> text = serialize_context_map(fitted->map);
   if (!text) return text.error();

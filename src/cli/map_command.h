@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "indexer/fit.h"
+#include "indexer/index_options.h"
 
 namespace brevlo {
 
@@ -13,7 +14,7 @@ namespace brevlo {
 // JSON line on standard output, after the three report lines unless `json`.
 // Nothing is written unless the JSON text is complete; a failed write is an
 // error from write_standard_output.
-Status run_map(std::string_view path, bool json, std::uint64_t budget);
+Status run_map(std::string_view path, bool json, std::uint64_t budget, const IndexOptions& options = {});
 
 // The three report lines for a fitted map, with the emojis coloured when
 // `colour` is on.

@@ -4,16 +4,20 @@
 #include <vector>
 
 #include "discovery/global_excludes.h"
+#include "discovery/walker.h"
 
 namespace brevlo {
 
 // Every regular file below (or at) the resolved root that survives the ignore
-// rules, as absolute paths sorted component by component. The global excludes
-// file is looked for through the process environment.
-std::vector<std::string> collect_files(const std::string& resolved_root);
+// rules, by absolute path sorted component by component; files whose name
+// `wants_status` accepts carry their status from the walk. The global
+// excludes file is looked for through `user`.
+std::vector<WalkedFile> collect_files(const std::string& resolved_root, const GitUserEnvironment& user,
+                                      StatusWanted wants_status = nullptr);
 
-// The same, with the global excludes file looked for through `user`.
-std::vector<std::string> collect_files(const std::string& resolved_root, const GitUserEnvironment& user);
+// The same, with the global excludes file looked for through the process
+// environment.
+std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status = nullptr);
 
 // The entry path of `path`: `resolved_root` removed component-wise, lossy
 // UTF-8, backslashes turned into '/'.

@@ -50,19 +50,20 @@ struct Entry {
 
 class Walk {
  public:
-  Walk(const std::string& root, const GitUserEnvironment& user)
-      : path_(root), rules_(global_excludes(user)) {}
+  Walk(const std::string& root, const GitUserEnvironment& user, StatusWanted wants_status)
+      : path_(root), rules_(global_excludes(user)), wants_status_(wants_status) {}
 
   ~Walk() {
     for (Frame& frame : frames_) frame.close();
   }
 
-  std::vector<std::string> run() {
+  std::vector<WalkedFile> run() {
     int root_fd = ::open(path_.c_str(), kDirectoryFlags);
     if (root_fd < 0) {
       struct stat status;
       if (errno == ENOTDIR && ::lstat(path_.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        files_.push_back(path_);
+        WalkedFile& file = files_.emplace_back(WalkedFile{path_, std::nullopt});
+        if (wants_status_ != nullptr && wants_status_(path_)) file.status = file_status_of(status);
       }
       return std::move(files_);
     }
@@ -143,12 +144,14 @@ class Walk {
       const char* name = names_.data() + entry.name_offset;
       bool is_dir = entry.type == DT_DIR;
       bool is_file = entry.type == DT_REG;
+      struct stat status;
+      bool have_status = false;
       if (entry.type == DT_UNKNOWN) {
         // Only some file systems leave the type out of the listing.
-        struct stat status;
         if (::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
         is_dir = S_ISDIR(status.st_mode);
         is_file = S_ISREG(status.st_mode);
+        have_status = true;
       }
       if (!is_dir && !is_file) continue;
       append_component(std::string_view(name, entry.name_length));
@@ -156,7 +159,14 @@ class Walk {
         if (is_dir) {
           frame.subdirectories.emplace_back(name, entry.name_length);
         } else {
-          files_.push_back(path_);
+          WalkedFile& file = files_.emplace_back(WalkedFile{path_, std::nullopt});
+          const std::string_view file_name(name, entry.name_length);
+          // A file that is no longer regular when looked at goes without a
+          // status; whoever reads it finds out.
+          if (wants_status_ != nullptr && wants_status_(file_name) &&
+              (have_status || ::fstatat(fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0) && S_ISREG(status.st_mode)) {
+            file.status = file_status_of(status);
+          }
         }
       }
       path_.resize(frame.path_length);
@@ -210,15 +220,17 @@ class Walk {
   IgnoreRules rules_;
   std::vector<Frame> frames_;
   std::size_t open_frames_ = 0;
-  std::vector<std::string> files_;
+  StatusWanted wants_status_;
+  std::vector<WalkedFile> files_;
   std::string names_;  // names of the directory being listed, NUL-separated
   std::vector<Entry> entries_;
 };
 
 }  // namespace
 
-std::vector<std::string> walk_regular_files(const std::string& root, const GitUserEnvironment& user) {
-  return Walk(root, user).run();
+std::vector<WalkedFile> walk_regular_files(const std::string& root, const GitUserEnvironment& user,
+                                           StatusWanted wants_status) {
+  return Walk(root, user, wants_status).run();
 }
 
 }  // namespace brevlo

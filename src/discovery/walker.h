@@ -1,18 +1,34 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "discovery/file_status.h"
 #include "discovery/global_excludes.h"
 
 namespace brevlo {
 
+// A regular file the walk yielded, with its status when the caller asked for
+// it and the file could still be looked at.
+struct WalkedFile {
+  std::string path;
+  std::optional<FileStatus> status;
+};
+
+// Which files get a status: the status costs one fstatat per file, taken on
+// the descriptor of the directory being listed.
+using StatusWanted = bool (*)(std::string_view name);
+
 // Walks the tree at `root` (a canonical absolute path) under the ignore rules
-// and returns the full path of every regular file it yields, in walk order.
-// The root itself is always yielded: a root that is a regular file gives just
-// itself. Hidden entries are walked, symbolic links are never followed nor
-// yielded, mount points are crossed, and every error (an unreadable or
-// vanished directory, a broken ignore file) is passed over.
-std::vector<std::string> walk_regular_files(const std::string& root, const GitUserEnvironment& user);
+// and returns every regular file it yields, in walk order. The root itself is
+// always yielded: a root that is a regular file gives just itself. Hidden
+// entries are walked, symbolic links are never followed nor yielded, mount
+// points are crossed, and every error (an unreadable or vanished directory, a
+// broken ignore file) is passed over. Files whose name `wants_status` accepts
+// carry their status.
+std::vector<WalkedFile> walk_regular_files(const std::string& root, const GitUserEnvironment& user,
+                                           StatusWanted wants_status = nullptr);
 
 }  // namespace brevlo

@@ -6,8 +6,8 @@
 
 namespace brevlo {
 
-Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget) {
-  Result<Discovery> found = discover(root);
+Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget, const IndexOptions& options) {
+  Result<Discovery> found = discover(root, options);
   if (!found) return found.error();
   Discovery& discovery = found.value();
   return fit_to_budget(discovery.resolved_root, std::move(discovery.files), discovery.scanned_files, token_budget);

@@ -5,11 +5,13 @@
 
 #include "common/error.h"
 #include "indexer/fit.h"
+#include "indexer/index_options.h"
 
 namespace brevlo {
 
 // Resolves, walks, extracts and fits: the one indexing call of both commands.
 // Fails only with "failed to resolve root path: {root}".
-Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget);
+Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget,
+                                    const IndexOptions& options = {});
 
 }  // namespace brevlo

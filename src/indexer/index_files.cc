@@ -1,43 +1,48 @@
 #include "indexer/index_files.h"
 
-#include <fcntl.h>
-
 #include <optional>
 #include <utility>
 
-#include "common/file_reading.h"
-#include "common/utf8.h"
 #include "discovery/collect_files.h"
 #include "discovery/root.h"
+#include "indexer/file_indexing.h"
 #include "indexer/language.h"
 #include "indexer/symbol_extractor.h"
 
 namespace brevlo {
 
-std::vector<FileEntry> index_files(const std::string& resolved_root, const std::vector<std::string>& paths) {
+bool is_recognised_file(std::string_view name) { return language_for_path(name).has_value(); }
+
+std::vector<FileEntry> index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
+                                   const IndexOptions& options) {
+  std::uint64_t recognised = 0;
+  for (const WalkedFile& file : files) recognised += is_recognised_file(file.path) ? 1 : 0;
+  if (options.progress != nullptr) options.progress->collected(recognised);
+
   std::vector<FileEntry> entries;
   SymbolExtractor extractor;
-  for (const std::string& path : paths) {
-    std::optional<Language> language = language_for_path(path);
+  std::uint64_t done = 0;
+  std::uint64_t bytes = 0;
+  for (const WalkedFile& file : files) {
+    std::optional<Language> language = language_for_path(file.path);
     if (!language) continue;
-    Result<std::string> text = read_regular_file(AT_FDCWD, path.c_str());
-    std::string_view source;
-    if (text && is_valid_utf8(*text)) source = *text;
-    std::vector<SymbolEntry> symbols = extractor.extract(source, *language);
-    if (symbols.empty()) continue;
-    entries.push_back(FileEntry{relative_entry_path(resolved_root, path), std::move(symbols)});
+    IndexedFile indexed = index_file(file.path, *language, extractor);
+    bytes += indexed.text_bytes;
+    if (options.progress != nullptr) options.progress->indexed(++done, bytes);
+    if (indexed.symbols.empty()) continue;
+    entries.push_back(FileEntry{relative_entry_path(resolved_root, file.path), std::move(indexed.symbols)});
   }
   return entries;
 }
 
-Result<Discovery> discover(std::string_view root) {
+Result<Discovery> discover(std::string_view root, const IndexOptions& options) {
   Result<std::string> resolved = resolve_root(root);
   if (!resolved) return resolved.error();
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
-  std::vector<std::string> paths = collect_files(discovery.resolved_root);
-  discovery.scanned_files = paths.size();
-  discovery.files = index_files(discovery.resolved_root, paths);
+  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, is_recognised_file);
+  discovery.scanned_files = files.size();
+  discovery.files = index_files(discovery.resolved_root, files, options);
   return discovery;
 }
 

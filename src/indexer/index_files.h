@@ -7,12 +7,18 @@
 
 #include "common/error.h"
 #include "context_map/context_map.h"
+#include "discovery/walker.h"
+#include "indexer/index_options.h"
 
 namespace brevlo {
 
 // A FileEntry for every recognised file with at least one symbol, in the
-// order of `paths`.
-std::vector<FileEntry> index_files(const std::string& resolved_root, const std::vector<std::string>& paths);
+// order of `files`.
+std::vector<FileEntry> index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
+                                   const IndexOptions& options = {});
+
+// Whether a file of this name is indexed: the walk takes a status of those.
+bool is_recognised_file(std::string_view name);
 
 struct Discovery {
   std::string resolved_root;
@@ -21,6 +27,6 @@ struct Discovery {
 };
 
 // resolve_root, collect_files and index_files in one call.
-Result<Discovery> discover(std::string_view root);
+Result<Discovery> discover(std::string_view root, const IndexOptions& options = {});
 
 }  // namespace brevlo

@@ -5,7 +5,6 @@
 
 #include "budget/parse_budget.h"
 #include "context_map/context_map_json.h"
-#include "indexer/build_context_map.h"
 #include "mcp/json_type_error.h"
 
 namespace brevlo {
@@ -66,14 +65,14 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
   }
 }
 
-std::variant<std::string, JsonRpcError> get_map_text(const std::optional<JsonValue>& value) {
+std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& value) {
   Result<GetMapParams> params = read_get_map_params(value);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
 
   Result<std::uint64_t> tokens = parse_budget(params->budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted = build_context_map(params->path, *tokens);
+  Result<FittedMap> fitted = session.build_map(params->path, *tokens, session.options().index.ranking);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -81,8 +80,8 @@ std::variant<std::string, JsonRpcError> get_map_text(const std::optional<JsonVal
   return std::move(*text);
 }
 
-std::variant<JsonValue, JsonRpcError> handle_get_map(const std::optional<JsonValue>& params) {
-  std::variant<std::string, JsonRpcError> text = get_map_text(params);
+std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& params) {
+  std::variant<std::string, JsonRpcError> text = get_map_text(session, params);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);
   JsonObject result;
   result.set("map", std::move(std::get<std::string>(text)));

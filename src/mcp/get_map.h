@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "mcp/json_rpc_request.h"
 #include "mcp/json_value.h"
+#include "mcp/server_session.h"
 
 namespace brevlo {
 
@@ -23,10 +24,11 @@ struct GetMapParams {
 Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& params);
 
 // The context map text for the params, or the error to answer with: -32602
-// for refused params or budget, -32000 when the map cannot be built.
-std::variant<std::string, JsonRpcError> get_map_text(const std::optional<JsonValue>& params);
+// for refused params or budget, -32000 when the map cannot be built. The map
+// is built through `session`, with its ranking.
+std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& params);
 
 // The get_map method: {"map": <the map text as a string>}, or the error.
-std::variant<JsonValue, JsonRpcError> handle_get_map(const std::optional<JsonValue>& params);
+std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& params);
 
 }  // namespace brevlo

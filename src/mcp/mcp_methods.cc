@@ -53,7 +53,7 @@ JsonValue tool_result(std::string text, bool is_error) {
 
 }  // namespace
 
-std::variant<JsonValue, JsonRpcError> handle_initialize(const std::optional<JsonValue>& params) {
+std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession&, const std::optional<JsonValue>& params) {
   std::string_view version = kProtocolVersions[0];
   if (const JsonValue* requested = param(params, "protocolVersion");
       requested && requested->kind() == JsonValue::Kind::String) {
@@ -67,13 +67,13 @@ std::variant<JsonValue, JsonRpcError> handle_initialize(const std::optional<Json
   });
 }
 
-std::variant<JsonValue, JsonRpcError> handle_ping(const std::optional<JsonValue>&) { return JsonValue(JsonObject{}); }
+std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession&, const std::optional<JsonValue>&) { return JsonValue(JsonObject{}); }
 
-std::variant<JsonValue, JsonRpcError> handle_tools_list(const std::optional<JsonValue>&) {
+std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession&, const std::optional<JsonValue>&) {
   return JsonValue(JsonObject{{"tools", JsonArray{get_map_tool()}}});
 }
 
-std::variant<JsonValue, JsonRpcError> handle_tools_call(const std::optional<JsonValue>& params) {
+std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, const std::optional<JsonValue>& params) {
   const JsonValue* name = param(params, "name");
   if (!name || name->kind() != JsonValue::Kind::String) {
     return JsonRpcError{kInvalidParams, "invalid params: tools/call needs the tool's name as a string"};
@@ -82,7 +82,7 @@ std::variant<JsonValue, JsonRpcError> handle_tools_call(const std::optional<Json
 
   std::optional<JsonValue> arguments;
   if (const JsonValue* given = param(params, "arguments"); given && !given->is_null()) arguments = *given;
-  std::variant<std::string, JsonRpcError> text = get_map_text(arguments);
+  std::variant<std::string, JsonRpcError> text = get_map_text(session, arguments);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return tool_result(std::move(error->message), true);
   return tool_result(std::move(std::get<std::string>(text)), false);
 }

@@ -6,6 +6,7 @@
 
 #include "mcp/json_rpc_request.h"
 #include "mcp/json_value.h"
+#include "mcp/server_session.h"
 
 namespace brevlo {
 
@@ -18,17 +19,21 @@ inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-
 
 // {"capabilities":{"tools":{}},"protocolVersion":..,"serverInfo":{"name":"brevlo","version":..}}
 // with the client's requested revision when it is spoken, else the newest.
-std::variant<JsonValue, JsonRpcError> handle_initialize(const std::optional<JsonValue>& params);
+std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session,
+                                                        const std::optional<JsonValue>& params);
 
 // An empty object.
-std::variant<JsonValue, JsonRpcError> handle_ping(const std::optional<JsonValue>& params);
+std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession& session,
+                                                  const std::optional<JsonValue>& params);
 
 // The one tool, get_map, with its description and input schema.
-std::variant<JsonValue, JsonRpcError> handle_tools_list(const std::optional<JsonValue>& params);
+std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession& session,
+                                                        const std::optional<JsonValue>& params);
 
 // Calls the tool `name` with `arguments`, read like get_map's params. The map
 // text, or the message that get_map would fail with, comes back as the one
 // text content, flagged by isError. An unknown tool is -32602.
-std::variant<JsonValue, JsonRpcError> handle_tools_call(const std::optional<JsonValue>& params);
+std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session,
+                                                        const std::optional<JsonValue>& params);
 
 }  // namespace brevlo

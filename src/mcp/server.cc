@@ -38,7 +38,7 @@ class StreamLocks {
 
 struct Method {
   std::string_view name;
-  std::variant<JsonValue, JsonRpcError> (*handle)(const std::optional<JsonValue>& params);
+  std::variant<JsonValue, JsonRpcError> (*handle)(ServerSession& session, const std::optional<JsonValue>& params);
 };
 
 // Method names are compared byte for byte, case included.
@@ -68,14 +68,14 @@ void release_free_memory() {
 }
 
 // Reads and answers one request line; false at the end of input.
-Result<bool> serve_next_line(LineReader& input) {
+Result<bool> serve_next_line(ServerSession& session, LineReader& input) {
   std::optional<std::string> response;
   {
     Result<std::optional<std::string>> line = input.next_line();
     if (!line) return line.error();
     if (!*line) return false;
     if (!is_valid_utf8(**line)) return Error("stream did not contain valid UTF-8");
-    response = handle_request_line(without_line_end(**line));
+    response = handle_request_line(session, without_line_end(**line));
   }
   // All that the request used but its answer is freed by now.
   release_free_memory();
@@ -109,7 +109,7 @@ std::string success_response(const JsonValue& id, JsonValue result) {
   return to_json(JsonValue(std::move(response)));
 }
 
-std::optional<std::string> handle_request_line(std::string_view line) {
+std::optional<std::string> handle_request_line(ServerSession& session, std::string_view line) {
   Result<JsonRpcRequest> request = read_json_rpc_request(line);
   // The id of a line that cannot be read is unknown, so it is answered even
   // though it might have been meant as a notification.
@@ -123,17 +123,18 @@ std::optional<std::string> handle_request_line(std::string_view line) {
     return error_response(id, kMethodNotFound, "unknown method: " + request->method);
   }
   // A notification still does the work; only the answer is dropped.
-  std::variant<JsonValue, JsonRpcError> outcome = method->handle(request->params);
+  std::variant<JsonValue, JsonRpcError> outcome = method->handle(session, request->params);
   if (!id) return std::nullopt;
   if (auto* error = std::get_if<JsonRpcError>(&outcome)) return error_response(id, error->code, error->message);
   return success_response(*id, std::move(std::get<JsonValue>(outcome)));
 }
 
-Status run_mcp_server() {
+Status run_mcp_server(const ServerOptions& options) {
+  ServerSession session(options);
   StreamLocks locks;
   LineReader input(STDIN_FILENO);
   while (true) {
-    Result<bool> served = serve_next_line(input);
+    Result<bool> served = serve_next_line(session, input);
     if (!served) return served.error();
     if (!*served) return {};
   }

@@ -133,6 +133,14 @@ TEST(BrevloBinary, CommandLine) {
       {"path that does not exist: nothing on stdout", {"map", "-p", missing}, {}, kPipe, kPipe, 1, "",
        "brevlo: failed to resolve root path: " + missing + "\n"},
       {"mcp ends with its input", {"mcp"}, {}, kPipe, kPipe, 0, "", ""},
+      {"a refused setting stops map before any output", {"map", "-p", sources}, {"BREVLO_THREADS=2x"}, kPipe, kPipe,
+       2, "", "brevlo: invalid value '2x' for BREVLO_THREADS: expected an integer from 1 to 1024\n"},
+      {"and mcp before it reads", {"mcp"}, {"BREVLO_RANKING=best"}, kPipe, kPipe, 2, "",
+       "brevlo: invalid value 'best' for BREVLO_RANKING: expected declarations or references\n"},
+      {"help is shown whatever the settings", {"--help"}, {"BREVLO_CACHE_MB=lots"}, kPipe, kPipe, 0, kTopHelp, ""},
+      {"settings that change nothing in the map", {"map", "-p", sources, "--json"},
+       {"BREVLO_THREADS=3", "BREVLO_RANKING=declarations", "BREVLO_CACHE_MB=0"}, kPipe, kPipe, 0,
+       sources_json(sources) + "\n", ""},
   });
 }
 

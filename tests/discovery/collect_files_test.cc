@@ -92,8 +92,8 @@ TEST(CollectFiles, SortsComponentByComponent) {
   for (const char* file : {"a-b", "a/a", "a.ts", "a0/c", "b", "A", "a/b-c/d", "a/b/c"}) tree.write(std::string("r/") + file);
   std::vector<std::string> expected = {"A", "a/a", "a/b/c", "a/b-c/d", "a-b", "a.ts", "a0/c", "b"};
   std::vector<std::string> found;
-  for (const std::string& path : collect_files(tree.path("r"), GitUserEnvironment{})) {
-    found.push_back(relative_entry_path(tree.path("r"), path));
+  for (const WalkedFile& file : collect_files(tree.path("r"), GitUserEnvironment{})) {
+    found.push_back(relative_entry_path(tree.path("r"), file.path));
   }
   EXPECT_EQ(found, expected);
 }

@@ -56,7 +56,8 @@ void build(const testing::TempTree& tree, const std::string& item) {
 std::vector<std::string> walk(const testing::TempTree& tree, const std::string& root, const GitUserEnvironment& user) {
   std::string start = tree.path(root);
   std::vector<std::string> found;
-  for (const std::string& path : walk_regular_files(start, user)) {
+  for (const WalkedFile& file : walk_regular_files(start, user)) {
+    const std::string& path = file.path;
     EXPECT_TRUE(path.starts_with(start)) << path;
     found.push_back(path.size() == start.size() ? "" : path.substr(start.size() + 1));
   }
@@ -219,6 +220,36 @@ class UnprivilegedScope {
   bool active_ = false;
 };
 
+// The status is taken only for the names asked for, and is the file's own.
+TEST(Walker, GivesTheStatusOfWantedFiles) {
+  testing::TempTree tree;
+  tree.write("r/a.ts", "class A {}\n");
+  tree.write("r/sub/b.ts", "");
+  tree.write("r/notes.txt", "text");
+  const StatusWanted wants_ts = [](std::string_view name) { return name.ends_with(".ts"); };
+  std::vector<WalkedFile> files = walk_regular_files(tree.path("r"), GitUserEnvironment{}, wants_ts);
+  ASSERT_EQ(files.size(), 3u);
+  for (const WalkedFile& file : files) {
+    SCOPED_TRACE(file.path);
+    if (!file.path.ends_with(".ts")) {
+      EXPECT_FALSE(file.status.has_value());
+      continue;
+    }
+    struct stat expected;
+    ASSERT_EQ(::lstat(file.path.c_str(), &expected), 0);
+    ASSERT_TRUE(file.status.has_value());
+    EXPECT_EQ(*file.status, file_status_of(expected));
+  }
+  // A root that is a file carries its status too; without a predicate none does.
+  files = walk_regular_files(tree.path("r/a.ts"), GitUserEnvironment{}, wants_ts);
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_TRUE(files[0].status.has_value());
+  EXPECT_EQ(files[0].status->size, 11u);
+  for (const WalkedFile& file : walk_regular_files(tree.path("r"), GitUserEnvironment{})) {
+    EXPECT_FALSE(file.status.has_value()) << file.path;
+  }
+}
+
 TEST(Walker, PassesOverAnUnreadableDirectory) {
   testing::TempTree tree;
   build(tree, "w/locked/secret.ts");
@@ -300,7 +331,8 @@ std::optional<std::vector<std::string>> ripgrep_files(const std::string& root, c
 }
 
 std::vector<std::string> sorted_walk(const std::string& root, const GitUserEnvironment& user) {
-  std::vector<std::string> files = walk_regular_files(root, user);
+  std::vector<std::string> files;
+  for (WalkedFile& file : walk_regular_files(root, user)) files.push_back(std::move(file.path));
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -22,10 +22,10 @@ TEST(IndexFiles, KeepsFilesWithSymbolsOnly) {
   tree.write("r/nam\xFF.py", "def gamma():\n    pass\n");
   tree.fifo("r/pipe.ts");
   std::string root = tree.path("r");
-  std::vector<std::string> paths = collect_files(root, GitUserEnvironment{});
+  std::vector<WalkedFile> paths = collect_files(root, GitUserEnvironment{});
   EXPECT_EQ(paths.size(), 7u);  // the FIFO is not a regular file
   // A path that turned into a FIFO after the walk is passed over, not waited on.
-  paths.push_back(tree.path("r/pipe.ts"));
+  paths.push_back(WalkedFile{tree.path("r/pipe.ts"), std::nullopt});
   std::vector<FileEntry> entries = index_files(root, paths);
   std::vector<std::string> names;
   for (const FileEntry& entry : entries) {

@@ -15,6 +15,10 @@ struct Case {
   std::string response;
 };
 
-inline std::string respond(const std::string& line) { return handle_request_line(line).value_or(kNone); }
+// The response of a fresh server session.
+inline std::string respond(const std::string& line) {
+  ServerSession session;
+  return handle_request_line(session, line).value_or(kNone);
+}
 
 }  // namespace brevlo::testing

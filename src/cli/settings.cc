@@ -1,0 +1,63 @@
+#include "cli/settings.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/utf8.h"
+
+namespace brevlo {
+namespace {
+
+constexpr std::uint64_t kMaxThreads = 1024;
+constexpr std::uint64_t kBytesPerMegabyte = std::uint64_t{1} << 20;
+
+// Decimal digits only, nothing before or after them, within `max`.
+std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t max) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end || value > max) return std::nullopt;
+  return value;
+}
+
+Error refused(std::string_view name, std::string_view value, std::string_view expected) {
+  return Error("invalid value '" + lossy_utf8(value) + "' for " + std::string(name) + ": " + std::string(expected));
+}
+
+}  // namespace
+
+Result<Settings> read_settings(const EnvironmentLookup& lookup) {
+  Settings settings;
+  auto value_of = [&](const char* name) -> std::optional<std::string_view> {
+    const char* value = lookup(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string_view(value);
+  };
+
+  if (auto text = value_of("BREVLO_THREADS")) {
+    auto threads = whole_number(*text, kMaxThreads);
+    if (!threads || *threads == 0) return refused("BREVLO_THREADS", *text, "expected an integer from 1 to 1024");
+    settings.index.threads = static_cast<unsigned>(*threads);
+  }
+  if (auto text = value_of("BREVLO_RANKING")) {
+    auto ranking = ranking_named(*text);
+    if (!ranking) return refused("BREVLO_RANKING", *text, "expected declarations or references");
+    settings.index.ranking = *ranking;
+  }
+  if (auto text = value_of("BREVLO_CACHE_MB")) {
+    auto megabytes = whole_number(*text, std::numeric_limits<std::uint64_t>::max() / kBytesPerMegabyte);
+    if (!megabytes) return refused("BREVLO_CACHE_MB", *text, "expected a whole number of megabytes, 0 for no cache");
+    settings.cache_bytes = *megabytes * kBytesPerMegabyte;
+  }
+  return settings;
+}
+
+Result<Settings> read_process_settings() {
+  return read_settings([](const char* name) -> const char* { return std::getenv(name); });
+}
+
+}  // namespace brevlo

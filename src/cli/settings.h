@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "common/error.h"
+#include "indexer/index_options.h"
+
+namespace brevlo {
+
+// The settings that the help screens do not show, from BREVLO_* environment
+// variables read once at start. An unset or empty variable keeps its default.
+struct Settings {
+  IndexOptions index;                          // BREVLO_THREADS, BREVLO_RANKING
+  std::uint64_t cache_bytes = std::uint64_t{1} << 30;  // BREVLO_CACHE_MB; 0 turns the server's cache off
+};
+
+// Looks up an environment variable: its value, or null when unset.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// The settings, or the error naming the variable and the value refused, as
+// "invalid value '{}' for {}: {what is expected}".
+Result<Settings> read_settings(const EnvironmentLookup& lookup);
+
+// read_settings over the process environment.
+Result<Settings> read_process_settings();
+
+}  // namespace brevlo

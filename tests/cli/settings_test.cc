@@ -1,0 +1,76 @@
+#include "cli/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace brevlo {
+namespace {
+
+Result<Settings> settings_from(const std::map<std::string, std::string>& environment) {
+  return read_settings([&](const char* name) -> const char* {
+    auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  });
+}
+
+TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
+  for (const std::string& value : {std::string("unset"), std::string()}) {
+    std::map<std::string, std::string> environment;
+    if (value.empty()) environment = {{"BREVLO_THREADS", ""}, {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""}};
+    Result<Settings> settings = settings_from(environment);
+    ASSERT_TRUE(settings.ok()) << value;
+    EXPECT_EQ(settings->index.threads, 0u);
+    EXPECT_EQ(settings->index.ranking, Ranking::Declarations);
+    EXPECT_EQ(settings->cache_bytes, std::uint64_t{1} << 30);
+  }
+}
+
+TEST(ReadSettings, AcceptedValues) {
+  Result<Settings> settings =
+      settings_from({{"BREVLO_THREADS", "1024"}, {"BREVLO_RANKING", "references"}, {"BREVLO_CACHE_MB", "0"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->index.threads, 1024u);
+  EXPECT_EQ(settings->index.ranking, Ranking::References);
+  EXPECT_EQ(settings->cache_bytes, 0u);
+
+  settings = settings_from({{"BREVLO_THREADS", "1"}, {"BREVLO_RANKING", "declarations"}, {"BREVLO_CACHE_MB", "3"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->index.threads, 1u);
+  EXPECT_EQ(settings->index.ranking, Ranking::Declarations);
+  EXPECT_EQ(settings->cache_bytes, 3u << 20);
+}
+
+TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
+  const std::string threads = ": expected an integer from 1 to 1024";
+  const std::string ranking = ": expected declarations or references";
+  const std::string cache = ": expected a whole number of megabytes, 0 for no cache";
+  struct Case {
+    std::string name;
+    std::string value;
+    std::string message;
+  } cases[] = {
+      {"BREVLO_THREADS", "0", "invalid value '0' for BREVLO_THREADS" + threads},
+      {"BREVLO_THREADS", "-1", "invalid value '-1' for BREVLO_THREADS" + threads},
+      {"BREVLO_THREADS", "abc", "invalid value 'abc' for BREVLO_THREADS" + threads},
+      {"BREVLO_THREADS", "1025", "invalid value '1025' for BREVLO_THREADS" + threads},
+      {"BREVLO_THREADS", "2x", "invalid value '2x' for BREVLO_THREADS" + threads},
+      {"BREVLO_THREADS", " 2", "invalid value ' 2' for BREVLO_THREADS" + threads},
+      {"BREVLO_THREADS", "+2", "invalid value '+2' for BREVLO_THREADS" + threads},
+      {"BREVLO_THREADS", "99999999999999999999999", "invalid value '99999999999999999999999' for BREVLO_THREADS" + threads},
+      {"BREVLO_RANKING", "References", "invalid value 'References' for BREVLO_RANKING" + ranking},
+      {"BREVLO_RANKING", "refs\xFF", "invalid value 'refs\xEF\xBF\xBD' for BREVLO_RANKING" + ranking},
+      {"BREVLO_CACHE_MB", "-1", "invalid value '-1' for BREVLO_CACHE_MB" + cache},
+      {"BREVLO_CACHE_MB", "1.5", "invalid value '1.5' for BREVLO_CACHE_MB" + cache},
+      {"BREVLO_CACHE_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_MB" + cache},
+  };
+  for (const Case& c : cases) {
+    Result<Settings> settings = settings_from({{c.name, c.value}});
+    ASSERT_FALSE(settings.ok()) << c.name << "=" << c.value;
+    EXPECT_EQ(settings.error().message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace brevlo
