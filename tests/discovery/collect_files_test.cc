@@ -48,6 +48,27 @@ TEST(ResolveRoot, FailsOnAMissingPathWithTheRootAsGiven) {
   EXPECT_EQ(resolved.error().message, "failed to resolve root path: " + with_nul);
 }
 
+TEST(ResolveRoot, QuotesAPathThatIsNotUtf8AsText) {
+  testing::TempTree tree;
+  WorkingDirectory in(tree.root());
+  const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    std::string given;
+    std::string shown;
+  } cases[] = {
+      {"inv\xFF" "alid", "inv" + kReplacement + "alid"},
+      {"euro\xE2\x82", "euro" + kReplacement},                     // truncated at the end: one U+FFFD
+      {"euro\xE2\x82/x", "euro" + kReplacement + "/x"},            // truncated inside
+      {"\xC0\xAF\xFE", kReplacement + kReplacement + kReplacement},  // no maximal subpart longer than a byte
+      {"caf\xC3\xA9/missing", "caf\xC3\xA9/missing"},              // valid UTF-8 stays as given
+  };
+  for (const Case& c : cases) {
+    Result<std::string> resolved = resolve_root(c.given);
+    ASSERT_FALSE(resolved.ok()) << c.shown;
+    EXPECT_EQ(resolved.error().message, "failed to resolve root path: " + c.shown);
+  }
+}
+
 TEST(ResolveRoot, ResolvesRelativePathsAndLinks) {
   testing::TempTree tree;
   tree.write("real/sub/a.ts");
