@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "indexer/worker_pool.h"
+
 namespace brevlo {
 
 // How the fitting orders what it tries to keep. `Declarations` scores files
@@ -30,10 +32,13 @@ class IndexProgress {
 
 // Settings of one indexing run, read once at the entry and passed down.
 struct IndexOptions {
-  // Extraction threads; 0 means one per CPU this process may run on.
+  // Extraction threads; 0 means one per CPU this process may run on, and
+  // never more than there are files.
   unsigned threads = 0;
   Ranking ranking = Ranking::Declarations;
   IndexProgress* progress = nullptr;
+  // Filled with the pool's counters by a run that used one, for benchmarks.
+  PoolCounters* pool_counters = nullptr;
 };
 
 }  // namespace brevlo

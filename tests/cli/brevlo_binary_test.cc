@@ -9,6 +9,7 @@
 
 #include "cli/help_screens.h"
 #include "cli/run_binary.h"
+#include "support/source_tree.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {
@@ -192,6 +193,54 @@ TEST(BrevloBinary, MapOutput) {
       {"shortened root", {"map", "-p", empty, "-b", "10"}, {}, kPipe, kPipe, 0,
        report(shortened, 0, normal_line(0, 0, 10, empty_json(shortened))) + empty_json(shortened) + "\n", ""},
   });
+}
+
+// Maps, reports and server answers of every thread count are the bytes of the
+// one-thread run.
+TEST(BrevloBinary, EveryThreadCountGivesTheOneThreadOutput) {
+  TempTree tree;
+  write_mixed_sources(tree, "r");
+  const std::string root = tree.path("r");
+  const std::string get_map = R"({"jsonrpc":"2.0","id":1,"method":"get_map","params":{"path":")";
+  const std::string tool = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")";
+  tree.write("session", get_map + root + R"(","budget":5}})" "\n" +
+                            get_map + root + R"(","budget":"10"}})" "\n" +
+                            get_map + root + R"(/src"}})" "\n" +
+                            tool + root + R"(","budget":"4611686018427387904"}}})" "\n" +
+                            tool + root + R"(","budget":900}}})" "\n");
+  struct Row {
+    std::string name;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"map", {"map", "-p", root}, ""},
+           {"map, raised cap", {"map", "-p", root, "-b", "5"}, ""},
+           {"map, shortened root", {"map", "-p", root, "-b", "10"}, ""},
+           {"map --json", {"map", "-p", root, "--json", "-b", "700"}, ""},
+           {"map --json, everything", {"map", "-p", root, "--json", "-b", "4611686018427387904"}, ""},
+           {"map --json, a file", {"map", "-p", tree.path("r/big.d.ts"), "--json", "-b", "300"}, ""},
+           {"server session", {"mcp"}, tree.path("session")},
+       }) {
+    Launch launch;
+    launch.executable = BREVLO_BINARY;
+    launch.argv = {"brevlo"};
+    launch.env = {"HOME=" + fixture().home()};
+    launch.input = row.input;
+    launch.argv.insert(launch.argv.end(), row.args.begin(), row.args.end());
+    launch.env.push_back("BREVLO_THREADS=1");
+    const Finished one = run_binary(launch);
+    EXPECT_EQ(one.status, 0) << row.name;
+    EXPECT_GT(one.out.size(), 100u) << row.name;
+    for (const char* threads : {"2", "3", "8", ""}) {
+      SCOPED_TRACE(row.name + ", BREVLO_THREADS=" + threads);
+      launch.env.back() = std::string("BREVLO_THREADS=") + threads;
+      const Finished many = run_binary(launch);
+      EXPECT_EQ(many.status, one.status);
+      EXPECT_EQ(many.out, one.out);
+      EXPECT_EQ(many.err, one.err);
+    }
+  }
 }
 
 TEST(BrevloBinary, Colour) {

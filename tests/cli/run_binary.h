@@ -28,6 +28,7 @@ struct Launch {
   std::vector<std::string> argv;  // argv[0] included
   std::vector<std::string> env;   // "NAME=value", the whole environment
   std::string cwd;                // empty: the test's own
+  std::string input;              // a file for standard input; empty: /dev/null
   Sink out = Sink::Pipe;
   Sink err = Sink::Pipe;
 };
@@ -111,7 +112,7 @@ inline void collect(std::vector<std::pair<int, std::string*>> readers) {
 
 }  // namespace detail
 
-// Runs a program to its end with standard input on /dev/null.
+// Runs a program to its end.
 inline Finished run_binary(const Launch& launch) {
   const detail::StreamEnds out = detail::open_sink(launch.out);
   const detail::StreamEnds err = detail::open_sink(launch.err);
@@ -123,12 +124,13 @@ inline Finished run_binary(const Launch& launch) {
   for (const std::string& entry : launch.env) env.push_back(const_cast<char*>(entry.c_str()));
   env.push_back(nullptr);
 
+  const char* input = launch.input.empty() ? "/dev/null" : launch.input.c_str();
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     // Only async-signal-safe calls from here to exec.
-    const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ::dup2(null_fd, STDIN_FILENO);
+    const int input_fd = ::open(input, O_RDONLY | O_CLOEXEC);
+    ::dup2(input_fd, STDIN_FILENO);
     if (out.child >= 0) ::dup2(out.child, STDOUT_FILENO); else ::close(STDOUT_FILENO);
     if (err.child >= 0) ::dup2(err.child, STDERR_FILENO); else ::close(STDERR_FILENO);
     if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);

@@ -1,11 +1,19 @@
 #include "indexer/index_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "context_map/context_map_json.h"
 #include "discovery/collect_files.h"
+#include "indexer/build_context_map.h"
+#include "support/source_tree.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {
@@ -35,6 +43,172 @@ TEST(IndexFiles, KeepsFilesWithSymbolsOnly) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.ts", "b/c.rs", "nam\xEF\xBF\xBD.py"}));
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0].symbols[0].name, "alpha");
+}
+
+// The map text `map --json` gives for `root` under `budget` tokens.
+std::string map_text(const std::string& root, std::uint64_t budget, unsigned threads) {
+  Result<FittedMap> fitted = build_context_map(root, budget, IndexOptions{.threads = threads});
+  EXPECT_TRUE(fitted.ok());
+  if (!fitted) return "";
+  Result<std::string> text = serialize_context_map(fitted->map);
+  EXPECT_TRUE(text.ok());
+  return text ? *text : "";
+}
+
+TEST(IndexFiles, EveryThreadCountGivesTheOneThreadMap) {
+  testing::TempTree tree;
+  testing::write_mixed_sources(tree, "r");
+  const std::uint64_t kEverything = std::uint64_t{1} << 62;
+  struct Row {
+    std::string root;
+    std::uint64_t budget;
+  };
+  for (const Row& row : std::vector<Row>{{"r", 5},  // the cap raised to the smallest map
+                                         {"r", 10},  // the root shortened
+                                         {"r", 700},
+                                         {"r", 32000},
+                                         {"r", kEverything},
+                                         {"r/src", kEverything},
+                                         {"r/big.d.ts", 300}}) {
+    const std::string one = map_text(tree.path(row.root), row.budget, 1);
+    for (unsigned threads : {2u, 3u, 8u, 0u}) {
+      SCOPED_TRACE(row.root + " budget " + std::to_string(row.budget) + " threads " + std::to_string(threads));
+      EXPECT_EQ(map_text(tree.path(row.root), row.budget, threads), one);
+    }
+  }
+  // The table is only worth something if the maps hold the tree.
+  EXPECT_NE(map_text(tree.path("r"), kEverything, 1).find("\"Decl1999\""), std::string::npos);
+}
+
+// Records the progress a run reports and fails on overlapping calls.
+class ProgressLog : public IndexProgress {
+ public:
+  void collected(std::uint64_t files) override {
+    enter();
+    collected_.push_back(files);
+    leave();
+  }
+  void indexed(std::uint64_t files, std::uint64_t bytes) override {
+    enter();
+    if (!indexed_.empty()) {
+      EXPECT_GT(files, indexed_.back().first);
+      EXPECT_GE(bytes, indexed_.back().second);
+    }
+    indexed_.emplace_back(files, bytes);
+    if (on_indexed_) on_indexed_(files);
+    leave();
+  }
+  std::function<void(std::uint64_t)> on_indexed_;
+  std::vector<std::uint64_t> collected_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> indexed_;
+
+ private:
+  void enter() {
+    EXPECT_FALSE(busy_.exchange(true)) << "progress calls overlap";
+    // Long enough for an overlapping call to show.
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  void leave() { busy_ = false; }
+  std::atomic<bool> busy_{false};
+};
+
+TEST(IndexFiles, ProgressAndThePoolByThreadCount) {
+  testing::TempTree tree;
+  testing::write_mixed_sources(tree, "r");
+  const std::string root = tree.path("r");
+  const std::vector<WalkedFile> files = collect_files(root, GitUserEnvironment{}, is_recognised_file);
+  std::uint64_t recognised = 0;
+  std::uint64_t total_bytes = 0;
+  for (const WalkedFile& file : files) {
+    if (!is_recognised_file(file.path)) continue;
+    ++recognised;
+    total_bytes += file.status->size;
+  }
+  struct Row {
+    unsigned threads;
+    std::size_t workers;  // of the pool; 0 when the calling thread indexed alone
+  };
+  for (const Row& row : std::vector<Row>{{1, 0}, {2, 2}, {8, 8}, {1024, recognised}}) {
+    SCOPED_TRACE("threads " + std::to_string(row.threads));
+    ProgressLog progress;
+    PoolCounters counters;
+    index_files(root, files, IndexOptions{.threads = row.threads, .progress = &progress, .pool_counters = &counters});
+    EXPECT_EQ(progress.collected_, std::vector<std::uint64_t>{recognised});
+    ASSERT_EQ(progress.indexed_.size(), recognised);
+    EXPECT_EQ(progress.indexed_.back(), std::make_pair(recognised, total_bytes));
+    EXPECT_EQ(counters.busy.size(), row.workers);
+    std::size_t items = 0;
+    for (std::size_t ran : counters.items) items += ran;
+    EXPECT_EQ(items, row.workers == 0 ? 0 : recognised);
+  }
+}
+
+// Files that vanish, turn into something else or change between the walk and
+// their read, while other workers run: each thread count sees what one
+// thread sees.
+TEST(IndexFiles, FilesChangedDuringTheRun) {
+  struct Change {
+    std::string name;
+    std::function<void(const testing::TempTree&, const std::string&)> apply;
+    std::string symbol;  // left in the map after the change; empty: the file is gone from it
+  };
+  const std::vector<Change> changes = {
+      {"deleted", [](const auto& tree, const auto& path) { std::filesystem::remove(tree.path(path)); }, ""},
+      {"replaced by a FIFO",
+       [](const auto& tree, const auto& path) {
+         std::filesystem::remove(tree.path(path));
+         tree.fifo(path);
+       },
+       ""},
+      {"replaced by a directory",
+       [](const auto& tree, const auto& path) {
+         std::filesystem::remove(tree.path(path));
+         tree.make_directory(path);
+       },
+       ""},
+      {"rewritten as text that is not UTF-8",
+       [](const auto& tree, const auto& path) { tree.write(path, "function notUtf8() {}\n// \xC0\n"); }, ""},
+      {"rewritten, larger", [](const auto& tree, const auto& path) {
+         tree.write(path, "function grown() {}\n" + std::string(100000, '\n'));
+       }, "grown"},
+  };
+  for (const Change& change : changes) {
+    std::string one;
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+      SCOPED_TRACE(change.name + ", threads " + std::to_string(threads));
+      testing::TempTree tree;
+      // Eight large files come first in the walk and by size: they are the
+      // only ones a pool of up to eight has taken when the first finishes.
+      for (int n = 0; n < 8; ++n) {
+        tree.write("r/a" + std::to_string(n) + ".ts", "function big" + std::to_string(n) + "() {}\n" +
+                                                          std::string(30000 + 1000 * n, '\n'));
+      }
+      for (int n = 0; n < 20; ++n) tree.write("r/m" + std::to_string(n) + ".py", "def small():\n    pass\n");
+      tree.write("r/z.ts", "function original() {}\n");
+      const std::string root = tree.path("r");
+      const std::vector<WalkedFile> files = collect_files(root, GitUserEnvironment{}, is_recognised_file);
+      ProgressLog progress;
+      progress.on_indexed_ = [&](std::uint64_t done) {
+        if (done == 1) change.apply(tree, "r/z.ts");
+      };
+      std::vector<FileEntry> entries = index_files(root, files, IndexOptions{.threads = threads, .progress = &progress});
+      std::string listed;
+      for (const FileEntry& entry : entries) {
+        listed += entry.path + ":";
+        for (const SymbolEntry& symbol : entry.symbols) listed += symbol.name + ",";
+        listed += "\n";
+      }
+      EXPECT_NE(listed.find("a7.ts:big7,"), std::string::npos);
+      EXPECT_EQ(listed.find("original"), std::string::npos);
+      if (change.symbol.empty()) {
+        EXPECT_EQ(listed.find("z.ts"), std::string::npos);
+      } else {
+        EXPECT_NE(listed.find("z.ts:" + change.symbol + ","), std::string::npos);
+      }
+      if (threads == 1) one = listed;
+      EXPECT_EQ(listed, one);
+    }
+  }
 }
 
 TEST(Discover, ARootThatIsAFile) {
