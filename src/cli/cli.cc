@@ -14,6 +14,7 @@
 #include "cli/map_command.h"
 #include "cli/settings.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_progress.h"
 #include "common/output.h"
 #include "mcp/server.h"
 
@@ -83,7 +84,8 @@ int brevlo_main(int argc, char** argv) {
 
   const CliCommand& command = std::get<Cli>(parsed).command;
   if (const auto* map = std::get_if<Map>(&command)) {
-    if (Status done = run_map(map->path, map->json, map->budget, settings->index); !done) {
+    const bool progress = terminal_progress_wanted(environment.term, ::isatty(STDERR_FILENO) == 1);
+    if (Status done = run_map(map->path, map->json, map->budget, settings->index, progress); !done) {
       return fail_output(done.error());
     }
     return 0;

@@ -1,9 +1,12 @@
 #include "cli/map_command.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "cli/colour.h"
 #include "cli/standard_output.h"
+#include "cli/terminal_progress.h"
 #include "context_map/context_map_json.h"
 #include "indexer/build_context_map.h"
 
@@ -24,6 +27,17 @@ void append_emoji(std::string& out, std::string_view emoji, std::string_view sty
   if (colour) out += style;
   out += emoji;
   if (colour) out += kReset;
+}
+
+// The fitted map, with the progress line shown on standard error while it is
+// built when `progress` asks for it, and gone again when this returns.
+Result<FittedMap> build_map(std::string_view path, std::uint64_t budget, IndexOptions options, bool progress) {
+  if (!progress) return build_context_map(path, budget, options);
+  TerminalProgress display(STDERR_FILENO);
+  options.progress = &display;
+  Result<FittedMap> fitted = build_context_map(path, budget, options);
+  display.finish();
+  return fitted;
 }
 
 }  // namespace
@@ -52,8 +66,8 @@ std::string map_report(const FittedMap& fitted, bool colour) {
   return out;
 }
 
-Status run_map(std::string_view path, bool json, std::uint64_t budget, const IndexOptions& options) {
-  Result<FittedMap> fitted = build_context_map(path, budget, options);
+Status run_map(std::string_view path, bool json, std::uint64_t budget, const IndexOptions& options, bool progress) {
+  Result<FittedMap> fitted = build_map(path, budget, options, progress);
   if (!fitted) return fitted.error();
   Result<std::string> text = serialize_context_map(fitted->map);
   if (!text) return text.error();

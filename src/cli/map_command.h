@@ -13,8 +13,11 @@ namespace brevlo {
 // The map command: indexes `path` under `budget` tokens and prints the map's
 // JSON line on standard output, after the three report lines unless `json`.
 // Nothing is written unless the JSON text is complete; a failed write is an
-// error from write_standard_output.
-Status run_map(std::string_view path, bool json, std::uint64_t budget, const IndexOptions& options = {});
+// error from write_standard_output. With `progress`, a TerminalProgress line
+// on standard error follows the run and is erased before anything else is
+// written.
+Status run_map(std::string_view path, bool json, std::uint64_t budget, const IndexOptions& options = {},
+               bool progress = false);
 
 // The three report lines for a fitted map, with the emojis coloured when
 // `colour` is on.
