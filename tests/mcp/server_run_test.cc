@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -39,6 +40,9 @@ Outcome run_server(const std::string& input, const std::function<void()>& setup 
   files.write("in", input);
   files.write("out");
   files.write("err");
+  // Output still buffered would otherwise also leave from the child, whose
+  // exit flushes it under some runtimes (ThreadSanitizer's).
+  std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     ::signal(SIGPIPE, SIG_IGN);
@@ -179,6 +183,7 @@ class LiveServer {
     int from_server[2];
     int signalled[2];
     if (::pipe(to_server) != 0 || ::pipe(from_server) != 0 || ::pipe(signalled) != 0) ADD_FAILURE() << "pipe";
+    std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(to_server[0], STDIN_FILENO);
