@@ -65,14 +65,15 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
   }
 }
 
-std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& value) {
+std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& value,
+                                                     IndexProgress* progress) {
   Result<GetMapParams> params = read_get_map_params(value);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
 
   Result<std::uint64_t> tokens = parse_budget(params->budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted = session.build_map(params->path, *tokens, session.options().index.ranking);
+  Result<FittedMap> fitted = session.build_map(params->path, *tokens, session.options().index.ranking, progress);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 
   Result<std::string> text = serialize_context_map(fitted->map);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "mcp/get_map.h"
+#include "mcp/progress_notifications.h"
 
 #ifndef BREVLO_VERSION
 #error "BREVLO_VERSION must name the program's version"
@@ -82,7 +83,13 @@ std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, 
 
   std::optional<JsonValue> arguments;
   if (const JsonValue* given = param(params, "arguments"); given && !given->is_null()) arguments = *given;
-  std::variant<std::string, JsonRpcError> text = get_map_text(session, arguments);
+  // A client that sent a progress token hears how the map comes along; the
+  // SDKs can then keep waiting on a large tree instead of timing out.
+  std::optional<ProgressNotifier> progress;
+  if (std::optional<JsonValue> token = progress_token(params); token && session.notifications().send) {
+    progress.emplace(std::move(*token), session.notifications().send, session.notifications().progress_interval);
+  }
+  std::variant<std::string, JsonRpcError> text = get_map_text(session, arguments, progress ? &*progress : nullptr);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return tool_result(std::move(error->message), true);
   return tool_result(std::move(std::get<std::string>(text)), false);
 }

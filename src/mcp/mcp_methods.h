@@ -32,7 +32,9 @@ std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession& session,
 
 // Calls the tool `name` with `arguments`, read like get_map's params. The map
 // text, or the message that get_map would fail with, comes back as the one
-// text content, flagged by isError. An unknown tool is -32602.
+// text content, flagged by isError. An unknown tool is -32602. With a
+// progress token in `_meta`, notifications/progress go out through the
+// session while the map is built.
 std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session,
                                                         const std::optional<JsonValue>& params);
 

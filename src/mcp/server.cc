@@ -130,7 +130,16 @@ std::optional<std::string> handle_request_line(ServerSession& session, std::stri
 }
 
 Status run_mcp_server(const ServerOptions& options) {
-  ServerSession session(options);
+  // Notifications go out the way responses do, straight to the descriptor as
+  // one write each, so every one is a whole line the client sees at once. A
+  // failed write is left to the response that follows, which meets the same
+  // fault and ends the server.
+  Notifications notifications{.send = [](std::string_view line) {
+    std::string text(line);
+    text.push_back('\n');
+    (void)write_all(STDOUT_FILENO, text);
+  }};
+  ServerSession session(options, std::move(notifications));
   StreamLocks locks;
   LineReader input(STDIN_FILENO);
   while (true) {

@@ -6,11 +6,14 @@
 
 namespace brevlo {
 
-ServerSession::ServerSession(ServerOptions options) : options_(std::move(options)) {}
+ServerSession::ServerSession(ServerOptions options, Notifications notifications)
+    : options_(std::move(options)), notifications_(std::move(notifications)) {}
 
-Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget, Ranking ranking) {
+Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget, Ranking ranking,
+                                          IndexProgress* progress) {
   IndexOptions index = options_.index;
   index.ranking = ranking;
+  index.progress = progress;
   return build_context_map(root, token_budget, index);
 }
 

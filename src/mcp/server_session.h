@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
 #include "common/error.h"
 #include "indexer/fit.h"
 #include "indexer/index_options.h"
+#include "mcp/progress_notifications.h"
 
 namespace brevlo {
 
@@ -15,21 +17,31 @@ struct ServerOptions {
   std::uint64_t cache_bytes = 0;  // for what the server keeps between requests; 0 keeps nothing
 };
 
+// How the server reaches the client between responses: lines for `send`
+// (none when it is empty), progress at most once per `progress_interval`.
+struct Notifications {
+  NotificationSink send;
+  std::chrono::milliseconds progress_interval{100};
+};
+
 // What the server holds from one request to the next. Every method handler
 // receives it; answers never depend on it beyond the options it was started
 // with.
 class ServerSession {
  public:
-  explicit ServerSession(ServerOptions options = {});
+  explicit ServerSession(ServerOptions options = {}, Notifications notifications = {});
 
   const ServerOptions& options() const { return options_; }
+  const Notifications& notifications() const { return notifications_; }
 
   // The fitted map of `root` under `token_budget`, built with the session's
-  // index options but for `ranking`.
-  Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, Ranking ranking);
+  // index options but for `ranking`, told to `progress` when given.
+  Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, Ranking ranking,
+                              IndexProgress* progress = nullptr);
 
  private:
   ServerOptions options_;
+  Notifications notifications_;
 };
 
 }  // namespace brevlo

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "context_map/context_map_json.h"
 #include "context_map/json_string.h"
@@ -12,6 +14,7 @@
 #include "mcp/request_lines.h"
 #include "mcp/json_reader.h"
 #include "mcp/json_writer.h"
+#include "mcp/progress_notifications.h"
 #include "mcp/server.h"
 
 namespace brevlo {
@@ -130,6 +133,55 @@ TEST(McpMethods, ToolsCallRunsGetMap) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(respond(c.line), c.response);
   }
+}
+
+TEST(McpMethods, ToolsCallReportsProgressForAToken) {
+  TempTree tree;
+  tree.write("a.ts", "export class A {}\n");
+  tree.write("b.py", "def b():\n    pass\n");
+  tree.write("c.rs", "fn c() {}\n");
+  tree.write("notes.txt", "not a source\n");
+  const std::string root = tree.root();
+  std::vector<std::string> sent;
+  // Every file reported: the pace is the notifier's own, tested beside it.
+  ServerSession session({}, {.send = [&](std::string_view line) { sent.emplace_back(line); },
+                             .progress_interval = std::chrono::milliseconds(0)});
+  const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + "\"}";
+  const std::optional<std::string> plain = handle_request_line(session, call + "}}");
+  ASSERT_TRUE(plain.has_value());
+  ASSERT_TRUE(plain->ends_with(R"("isError":false}})")) << *plain;
+  EXPECT_EQ(sent, std::vector<std::string>{});
+
+  auto notifications = [](const std::string& token) {
+    std::vector<std::string> lines;
+    for (std::uint64_t files = 1; files <= 3; ++files) {
+      Result<JsonValue> parsed = parse_json_value(token);
+      lines.push_back(progress_notification(*parsed, files, 3, "Indexed " + std::to_string(files) + "/3 files"));
+    }
+    return lines;
+  };
+  struct Row {
+    std::string meta;
+    std::vector<std::string> sent;
+  } rows[] = {
+      {R"("_meta":{"progressToken":"call-1"})", notifications(R"("call-1")")},
+      {R"("_meta":{"progressToken":42})", notifications("42")},
+      {R"("_meta":{"progressToken":1.5})", {}},
+      {R"("_meta":{"other":"x"})", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.meta);
+    sent.clear();
+    // The answer is the one without a token, after every notification.
+    EXPECT_EQ(handle_request_line(session, call + "," + row.meta + "}}"), plain);
+    EXPECT_EQ(sent, row.sent);
+  }
+
+  // The plain method sends nothing new, whatever its params hold.
+  sent.clear();
+  EXPECT_TRUE(handle_request_line(
+      session, R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","_meta":{"progressToken":"t"}}})"));
+  EXPECT_TRUE(sent.empty());
 }
 
 TEST(McpMethods, LeaveEverythingElseAsItWas) {

@@ -1,5 +1,6 @@
 // Connects the official MCP client SDK to `brevlo mcp` over stdio and checks the
-// handshake, the tool listing, get_map calls and a clean shutdown.
+// handshake, the tool listing, get_map calls, progress on a large tree and a
+// clean shutdown.
 // Usage: node client_e2e.mjs /path/to/brevlo
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -13,6 +14,7 @@ const brevlo = process.argv[2];
 assert.ok(brevlo, "usage: client_e2e.mjs BREVLO_BINARY");
 
 const tree = mkdtempSync(join(tmpdir(), "brevlo-client-"));
+const big = mkdtempSync(join(tmpdir(), "brevlo-client-big-"));
 try {
   mkdirSync(join(tree, "src"));
   writeFileSync(join(tree, "src", "app.ts"),
@@ -26,6 +28,9 @@ try {
 
   const transport = new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe" });
   const client = new Client({ name: "brevlo-client-test", version: "1.0.0" });
+  // The SDK reports here, among others, progress for a token it never sent.
+  const clientErrors = [];
+  client.onerror = (error) => clientErrors.push(error);
   await client.connect(transport);
   const server = transport._process;
 
@@ -52,12 +57,53 @@ try {
   assert.equal(failed.isError, true);
   assert.equal(failed.content[0].text, `failed to resolve root path: ${missing}`);
 
+  // A tree large enough to take a few seconds: the call asks for progress and
+  // gives the server less time than the whole map takes, so it only ends well
+  // if progress keeps resetting the timeout.
+  const bigFiles = 1200;
+  for (let i = 0; i < bigFiles; ++i) {
+    const dir = join(big, `d${i % 53}`);
+    mkdirSync(dir, { recursive: true });
+    let text = "";
+    for (let c = 0; c < 6; ++c) {
+      text += `export class Class${i}x${c} {\n`;
+      for (let m = 0; m < 8; ++m) {
+        text += `  method${m}(value: number, label: string): string {\n    return label + (value * ${m});\n  }\n`;
+      }
+      text += "}\n";
+    }
+    writeFileSync(join(dir, `f${i}.ts`), text);
+  }
+  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { maxBuffer: 1 << 30 }).toString().slice(0, -1);
+  const progress = [];
+  const started = Date.now();
+  const mapped = await client.callTool({ name: "get_map", arguments: { path: big } }, undefined, {
+    onprogress: (update) => progress.push(update),
+    resetTimeoutOnProgress: true,
+    timeout: 2000,
+  });
+  const took = Date.now() - started;
+  assert.equal(mapped.isError, false);
+  assert.equal(mapped.content[0].text, bigMap, "the map after progress is the map");
+  assert.ok(progress.length >= 1, `no progress in a call of ${took} ms`);
+  for (const [i, update] of progress.entries()) {
+    assert.equal(update.total, bigFiles);
+    assert.ok(Number.isInteger(update.progress) && update.progress >= 1 && update.progress <= bigFiles);
+    if (i > 0) assert.ok(update.progress > progress[i - 1].progress, "progress strictly increases");
+    assert.equal(update.message, `Indexed ${update.progress}/${bigFiles} files`);
+  }
+  // Without onprogress the SDK sends no token, and nothing comes for it.
+  const quiet = await client.callTool({ name: "get_map", arguments: { path: tree, budget: 8000 } });
+  assert.equal(quiet.content[0].text, expectedMap);
+
   assert.deepEqual(await client.ping(), {});
+  assert.deepEqual(clientErrors, []);
 
   const exited = new Promise((resolve) => server.once("exit", (code) => resolve(code)));
   await client.close();
   assert.equal(await exited, 0, "server exits with status 0 when the client closes");
-  console.log("MCP client session passed");
+  console.log(`MCP client session passed (${progress.length} progress notifications in ${took} ms)`);
 } finally {
   rmSync(tree, { recursive: true, force: true });
+  rmSync(big, { recursive: true, force: true });
 }

@@ -1,0 +1,78 @@
+#include "mcp/progress_notifications.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mcp/json_reader.h"
+#include "mcp/json_writer.h"
+
+namespace brevlo {
+namespace {
+
+TEST(ProgressNotifications, TokenIsAStringOrAnIntegerInMeta) {
+  struct Row {
+    const char* params;
+    const char* token;  // as JSON, or null for none
+  } rows[] = {
+      {R"({"_meta":{"progressToken":"abc"}})", R"("abc")"},
+      {R"({"_meta":{"progressToken":7}})", "7"},
+      {R"({"_meta":{"progressToken":-3}})", "-3"},
+      {R"({"_meta":{"progressToken":18446744073709551615},"name":"get_map"})", "18446744073709551615"},
+      {R"({"_meta":{"progressToken":""}})", R"("")"},
+      {R"({"_meta":{"progressToken":1.5}})", nullptr},
+      {R"({"_meta":{"progressToken":null}})", nullptr},
+      {R"({"_meta":{"progressToken":true}})", nullptr},
+      {R"({"_meta":{"progressToken":["a"]}})", nullptr},
+      {R"({"_meta":{"progressToken":{"a":1}}})", nullptr},
+      {R"({"_meta":{}})", nullptr},
+      {R"({"_meta":"abc"})", nullptr},
+      {R"({"progressToken":"abc"})", nullptr},
+      {R"([{"_meta":{"progressToken":"abc"}}])", nullptr},
+      {R"("abc")", nullptr},
+  };
+  for (const Row& row : rows) {
+    Result<JsonValue> params = parse_json_value(row.params);
+    ASSERT_TRUE(params.ok()) << row.params;
+    std::optional<JsonValue> token = progress_token(*params);
+    EXPECT_EQ(token ? to_json(*token) : std::string("none"), row.token ? row.token : "none") << row.params;
+  }
+  EXPECT_FALSE(progress_token(std::nullopt).has_value());
+}
+
+TEST(ProgressNotifications, NotificationLine) {
+  EXPECT_EQ(progress_notification(JsonValue("t\"1"), 12, 40, "Indexed 12/40 files"),
+            R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"Indexed 12/40 files",)"
+            R"("progress":12,"progressToken":"t\"1","total":40}})");
+  EXPECT_EQ(progress_notification(JsonValue(-2), 1, 1, "m"),
+            R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"m","progress":1,)"
+            R"("progressToken":-2,"total":1}})");
+}
+
+TEST(ProgressNotifications, NotifierSendsAtItsPace) {
+  std::vector<std::string> sent;
+  const NotificationSink sink = [&](std::string_view line) { sent.emplace_back(line); };
+
+  ProgressNotifier every_time(JsonValue(std::uint64_t{5}), sink, std::chrono::milliseconds(0));
+  every_time.collected(3);
+  every_time.indexed(1, 100);
+  every_time.indexed(2, 150);
+  every_time.indexed(3, 900);
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      progress_notification(JsonValue(std::uint64_t{5}), 1, 3, "Indexed 1/3 files"),
+                      progress_notification(JsonValue(std::uint64_t{5}), 2, 3, "Indexed 2/3 files"),
+                      progress_notification(JsonValue(std::uint64_t{5}), 3, 3, "Indexed 3/3 files"),
+                  }));
+
+  // Nothing before the interval has passed: a short request sends none.
+  sent.clear();
+  ProgressNotifier paced(JsonValue("t"), sink, std::chrono::hours(1));
+  paced.collected(2);
+  paced.indexed(1, 10);
+  paced.indexed(2, 20);
+  EXPECT_TRUE(sent.empty());
+}
+
+}  // namespace
+}  // namespace brevlo
