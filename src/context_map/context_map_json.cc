@@ -91,6 +91,23 @@ std::uint64_t empty_map_size(const std::string& root) {
   return kMapHead.size() + json_string_size(root) + kMapFiles.size() + kMapTail.size();
 }
 
+namespace {
+
+constexpr std::uint64_t kMaxSize = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) { return a > kMaxSize - b ? kMaxSize : a + b; }
+
+}  // namespace
+
+std::uint64_t GrowingMapSize::with_symbol(std::uint64_t symbol_bytes) const {
+  return add_saturating(add_saturating(bytes_, symbol_bytes), 1);  // ',' before the symbol
+}
+
+std::uint64_t GrowingMapSize::with_new_file(const std::string& path, std::uint64_t symbol_bytes) const {
+  std::uint64_t size = add_saturating(add_saturating(bytes_, symbol_bytes), empty_file_object_size(path));
+  return files_ == 0 ? size : add_saturating(size, 1);  // ',' before the file
+}
+
 std::uint64_t serialized_size(const ContextMap& map) {
   // Measured from the written text itself, so the size can never drift from
   // the bytes; the fitting uses the piecewise sizes above instead.

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "context_map/context_map.h"
+#include "indexer/declaration_ranking.h"
+#include "indexer/pack.h"
 
 namespace brevlo {
 
@@ -28,11 +30,14 @@ struct FittedMap {
   IndexStats stats;
 };
 
-std::uint64_t symbol_score(const SymbolEntry& symbol);
-std::uint64_t file_score(const FileEntry& file);
+// Keeps, symbol by symbol in `order` (a ranking of `files`), what fits in
+// `token_budget` * 4 bytes of serialised map. The root is shortened, or the
+// cap raised to the smallest map, when even the map without files does not
+// fit.
+FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> files, const SymbolOrder& order,
+                       std::uint64_t scanned_files, std::uint64_t token_budget);
 
-// Orders the entries by priority and keeps, symbol by symbol, what fits in
-// `token_budget` * 4 bytes of serialised map.
+// fit_in_order with the default ranking, rank_by_declarations.
 FittedMap fit_to_budget(const std::string& resolved_root, std::vector<FileEntry> files,
                         std::uint64_t scanned_files, std::uint64_t token_budget);
 

@@ -94,5 +94,33 @@ TEST(ContextMapJson, PiecewiseSizesAddUp) {
                                              empty_map_size("") - empty_file_object_size(""));
 }
 
+// A map grown symbol by symbol, into new entries and into entries it holds,
+// measures at every step what its text measures.
+TEST(ContextMapJson, GrowingSizeFollowsTheText) {
+  const SymbolEntry symbols[] = {{"caf\xC3\xA9", SymbolKind::Class, 10, "class \"q\"\t"},
+                                 {"f", SymbolKind::Function, 3, std::nullopt},
+                                 {"g", SymbolKind::Type, 18446744073709551615ull, ""}};
+  // (entry, symbol): entry == files.size() makes a new entry.
+  const std::pair<std::size_t, std::size_t> steps[] = {{0, 0}, {0, 1}, {1, 2}, {0, 2}, {2, 1}, {1, 0}};
+  ContextMap map{"/r\x01", {}};
+  GrowingMapSize size(map.root);
+  EXPECT_EQ(size.bytes(), serialized_size(map));
+  const char* const paths[] = {"a.py", "d\\e.ts", ""};
+  for (const auto& [entry, symbol] : steps) {
+    const std::uint64_t symbol_bytes = symbol_object_size(symbols[symbol]);
+    if (entry == map.files.size()) {
+      const std::uint64_t grown = size.with_new_file(paths[entry], symbol_bytes);
+      size.add_new_file(grown);
+      map.files.push_back(FileEntry{paths[entry], {symbols[symbol]}});
+    } else {
+      const std::uint64_t grown = size.with_symbol(symbol_bytes);
+      size.add_symbol(grown);
+      map.files[entry].symbols.push_back(symbols[symbol]);
+    }
+    SCOPED_TRACE(serialize(map));
+    EXPECT_EQ(size.bytes(), serialized_size(map));
+  }
+}
+
 }  // namespace
 }  // namespace brevlo

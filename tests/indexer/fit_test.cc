@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "common/utf8.h"
 #include "context_map/context_map_json.h"
+#include "support/random_map_input.h"
 
 namespace brevlo {
 namespace {
@@ -289,56 +289,8 @@ FittedMap reference_fit(const std::string& resolved_root, std::vector<FileEntry>
   return out;
 }
 
-// Random maps whose texts need escapes, hold multi-byte characters and are
-// sometimes empty, with few distinct paths and names so that equal paths and
-// tied scores are common.
-class RandomInput {
- public:
-  explicit RandomInput(std::uint32_t seed) : random_(seed) {}
-
-  std::string text(std::size_t max_pieces) {
-    static const char* const kPieces[] = {"a", "b", "Z", "_", "\"", "\\", "\n", "\t", "\x01", "\x1f", "/",
-                                          "\x7f", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", " "};
-    std::string out;
-    const std::size_t count = below(max_pieces + 1);
-    for (std::size_t i = 0; i < count; ++i) out += kPieces[below(std::size(kPieces))];
-    return out;
-  }
-
-  std::string root() {
-    std::string out = text(12);
-    if (below(4) == 0) out += "\xFF\xE6\x97";  // invalid bytes, made lossy by the fit
-    return out;
-  }
-
-  std::vector<FileEntry> files() {
-    static const char* const kPaths[] = {"a.py", "b.ts", "src/lib.rs", "a\xC3\xA9.py", "x\"y.js"};
-    std::vector<FileEntry> out(below(7));
-    for (FileEntry& file : out) {
-      file.path = kPaths[below(std::size(kPaths))];
-      file.symbols.resize(below(7));
-      for (SymbolEntry& s : file.symbols) {
-        s.name = text(3);
-        s.kind = static_cast<SymbolKind>(below(7));
-        s.line = below(3) == 0 ? random_() : 1 + below(4);
-        switch (below(3)) {
-          case 0: break;
-          case 1: s.signature = ""; break;
-          default: s.signature = text(8);
-        }
-      }
-    }
-    return out;
-  }
-
-  std::uint64_t below(std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(random_); }
-
- private:
-  std::mt19937_64 random_;
-};
-
 TEST(FitToBudget, MatchesLiteralFillOnRandomInputs) {
-  RandomInput input(20240611);
+  testing::RandomMapInput input(20240611);
   for (int round = 0; round < 3000; ++round) {
     const std::string root = input.root();
     const std::vector<FileEntry> files = input.files();
