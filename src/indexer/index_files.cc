@@ -30,14 +30,19 @@ struct Recognised {
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
-               std::vector<IndexedFile>& results, IndexProgress* progress)
-      : files_(files), order_(order), extractors_(workers), results_(results), progress_(progress) {}
+               bool with_uses, std::vector<IndexedFile>& results, IndexProgress* progress)
+      : files_(files),
+        order_(order),
+        extractors_(workers),
+        with_uses_(with_uses),
+        results_(results),
+        progress_(progress) {}
 
   void run(unsigned worker, std::size_t item) override {
     std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
     if (!extractor) extractor = std::make_unique<SymbolExtractor>();
     const Recognised& file = order_[item];
-    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor);
+    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, with_uses_);
   }
 
   void finished(std::size_t item) override {
@@ -49,6 +54,7 @@ class IndexingWork final : public PoolWork {
   const std::vector<WalkedFile>& files_;
   const std::vector<Recognised>& order_;
   std::vector<std::unique_ptr<SymbolExtractor>> extractors_;
+  bool with_uses_;
   std::vector<IndexedFile>& results_;
   IndexProgress* progress_;
   std::uint64_t done_ = 0;
@@ -63,7 +69,7 @@ std::vector<IndexedFile> index_in_pool(const std::vector<WalkedFile>& files, std
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
   std::vector<IndexedFile> results(files.size());
-  IndexingWork work(files, order, workers, results, options.progress);
+  IndexingWork work(files, order, workers, options.ranking == Ranking::References, results, options.progress);
   PoolCounters counters = run_worker_pool(workers, order.size(), work);
   if (options.pool_counters != nullptr) *options.pool_counters = std::move(counters);
   return results;
@@ -73,8 +79,8 @@ std::vector<IndexedFile> index_in_pool(const std::vector<WalkedFile>& files, std
 
 bool is_recognised_file(std::string_view name) { return language_for_path(name).has_value(); }
 
-std::vector<FileEntry> index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                                   const IndexOptions& options) {
+IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
+                        const IndexOptions& options) {
   std::vector<Recognised> recognised;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::optional<Language> language = language_for_path(files[i].path);
@@ -86,10 +92,15 @@ std::vector<FileEntry> index_files(const std::string& resolved_root, const std::
   unsigned workers = options.threads != 0 ? options.threads : available_cpus();
   if (workers > recognised.size()) workers = static_cast<unsigned>(recognised.size());
 
-  std::vector<FileEntry> entries;
+  const bool with_uses = options.ranking == Ranking::References;
+  IndexedTree tree;
   auto keep = [&](const WalkedFile& file, IndexedFile& indexed) {
-    if (indexed.symbols.empty()) return;
-    entries.push_back(FileEntry{relative_entry_path(resolved_root, file.path), std::move(indexed.symbols)});
+    if (indexed.symbols.empty()) {
+      if (!indexed.uses.names.empty()) tree.other_uses.push_back(std::move(indexed.uses));
+      return;
+    }
+    tree.files.push_back(FileEntry{relative_entry_path(resolved_root, file.path), std::move(indexed.symbols)});
+    if (with_uses) tree.uses.push_back(std::move(indexed.uses));
   };
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
@@ -97,17 +108,17 @@ std::vector<FileEntry> index_files(const std::string& resolved_root, const std::
     std::uint64_t done = 0;
     std::uint64_t bytes = 0;
     for (const Recognised& file : recognised) {
-      IndexedFile indexed = index_file(files[file.walk_index].path, file.language, extractor);
+      IndexedFile indexed = index_file(files[file.walk_index].path, file.language, extractor, with_uses);
       bytes += indexed.text_bytes;
       if (options.progress != nullptr) options.progress->indexed(++done, bytes);
       keep(files[file.walk_index], indexed);
     }
-    return entries;
+    return tree;
   }
 
   std::vector<IndexedFile> results = index_in_pool(files, std::move(recognised), workers, options);
   for (std::size_t i = 0; i < files.size(); ++i) keep(files[i], results[i]);
-  return entries;
+  return tree;
 }
 
 Result<Discovery> discover(std::string_view root, const IndexOptions& options) {
@@ -117,7 +128,7 @@ Result<Discovery> discover(std::string_view root, const IndexOptions& options) {
   discovery.resolved_root = std::move(*resolved);
   std::vector<WalkedFile> files = collect_files(discovery.resolved_root, is_recognised_file);
   discovery.scanned_files = files.size();
-  discovery.files = index_files(discovery.resolved_root, files, options);
+  discovery.indexed = index_files(discovery.resolved_root, files, options);
   return discovery;
 }
 

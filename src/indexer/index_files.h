@@ -9,20 +9,29 @@
 #include "context_map/context_map.h"
 #include "discovery/walker.h"
 #include "indexer/index_options.h"
+#include "indexer/name_uses.h"
 
 namespace brevlo {
 
-// A FileEntry for every recognised file with at least one symbol, in the
-// order of `files`.
-std::vector<FileEntry> index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                                   const IndexOptions& options = {});
+struct IndexedTree {
+  // A FileEntry for every recognised file with at least one symbol, in the
+  // order of the walk.
+  std::vector<FileEntry> files;
+  // For the ranking by references only, else empty: uses[i] are the uses of
+  // files[i]; other_uses those of the readable files that declared nothing.
+  std::vector<FileUses> uses;
+  std::vector<FileUses> other_uses;
+};
+
+IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
+                        const IndexOptions& options = {});
 
 // Whether a file of this name is indexed: the walk takes a status of those.
 bool is_recognised_file(std::string_view name);
 
 struct Discovery {
   std::string resolved_root;
-  std::vector<FileEntry> files;
+  IndexedTree indexed;
   std::uint64_t scanned_files = 0;
 };
 

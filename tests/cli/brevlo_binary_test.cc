@@ -9,6 +9,8 @@
 
 #include "cli/help_screens.h"
 #include "cli/run_binary.h"
+#include "context_map/context_map_json.h"
+#include "indexer/build_context_map.h"
 #include "support/source_tree.h"
 #include "support/temp_tree.h"
 
@@ -146,6 +148,36 @@ TEST(BrevloBinary, CommandLine) {
       {"settings that change nothing in the map", {"map", "-p", sources, "--json"},
        {"BREVLO_THREADS=3", "BREVLO_RANKING=declarations", "BREVLO_CACHE_MB=0"}, kPipe, kPipe, 0,
        sources_json(sources) + "\n", ""},
+  });
+}
+
+// BREVLO_RANKING chooses the ranking of map, in the report's figures as in
+// the JSON; the default is the declarations ranking.
+TEST(BrevloBinary, RankingSetting) {
+  TempTree tree;
+  std::string generated = "// @generated\n";
+  for (int i = 0; i < 20; ++i) generated += "export function generated_" + std::to_string(i) + "() {}\n";
+  tree.write("gen.ts", generated);
+  tree.write("core.ts", "export function helper() {}\n");
+  tree.write("a.ts", "helper();\n");
+  const std::string root = tree.root();
+  auto map_json = [&](Ranking ranking) {
+    Result<FittedMap> fitted = build_context_map(root, 60, IndexOptions{.ranking = ranking});
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string by_declarations = map_json(Ranking::Declarations);
+  const std::string by_references = map_json(Ranking::References);
+  ASSERT_NE(by_declarations, by_references);
+  ASSERT_NE(by_references.find("\"helper\""), std::string::npos);
+  check({
+      {"unset", {"map", "-p", root, "-b", "60", "--json"}, {}, kPipe, kPipe, 0, by_declarations + "\n", ""},
+      {"declarations", {"map", "-p", root, "-b", "60", "--json"}, {"BREVLO_RANKING=declarations"}, kPipe, kPipe, 0,
+       by_declarations + "\n", ""},
+      {"references", {"map", "-p", root, "-b", "60"}, {"BREVLO_RANKING=references"}, kPipe, kPipe, 0,
+       report(root, 3, normal_line(1, 2, 60, by_references)) + by_references + "\n", ""},
+      {"refused", {"map", "-p", root}, {"BREVLO_RANKING=reference"}, kPipe, kPipe, 2, "",
+       "brevlo: invalid value 'reference' for BREVLO_RANKING: expected declarations or references\n"},
   });
 }
 

@@ -187,7 +187,7 @@ TEST(HostileTree, FilesThatVanishOrChangeKindAfterTheWalkArePassedOver) {
   ASSERT_EQ(::unlink(tree.path("now_dir.ts").c_str()), 0);
   tree.write("now_dir.ts/inside.ts", "function inside() {}\n");
 
-  const std::vector<FileEntry> files = index_files(tree.root(), paths);
+  const std::vector<FileEntry> files = index_files(tree.root(), paths).files;
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].path, "stays.ts");
 }

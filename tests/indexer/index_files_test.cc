@@ -34,7 +34,7 @@ TEST(IndexFiles, KeepsFilesWithSymbolsOnly) {
   EXPECT_EQ(paths.size(), 7u);  // the FIFO is not a regular file
   // A path that turned into a FIFO after the walk is passed over, not waited on.
   paths.push_back(WalkedFile{tree.path("r/pipe.ts"), std::nullopt});
-  std::vector<FileEntry> entries = index_files(root, paths);
+  std::vector<FileEntry> entries = index_files(root, paths).files;
   std::vector<std::string> names;
   for (const FileEntry& entry : entries) {
     names.push_back(entry.path);
@@ -191,7 +191,8 @@ TEST(IndexFiles, FilesChangedDuringTheRun) {
       progress.on_indexed_ = [&](std::uint64_t done) {
         if (done == 1) change.apply(tree, "r/z.ts");
       };
-      std::vector<FileEntry> entries = index_files(root, files, IndexOptions{.threads = threads, .progress = &progress});
+      std::vector<FileEntry> entries =
+          index_files(root, files, IndexOptions{.threads = threads, .progress = &progress}).files;
       std::string listed;
       for (const FileEntry& entry : entries) {
         listed += entry.path + ":";
@@ -211,6 +212,36 @@ TEST(IndexFiles, FilesChangedDuringTheRun) {
   }
 }
 
+// The uses travel beside the entries only for the ranking by references, the
+// same from one thread or several; files that declare nothing still count.
+TEST(IndexFiles, CarriesUsesForTheReferencesRanking) {
+  testing::TempTree tree;
+  tree.write("r/a.ts", "function alpha() { return beta(); }\n");
+  tree.write("r/b.py", "def beta():\n    pass\n");
+  tree.write("r/c.ts", "alpha(); gamma;\n");
+  tree.write("r/d.ts", "");
+  const std::string root = tree.path("r");
+  const std::vector<WalkedFile> paths = collect_files(root, GitUserEnvironment{});
+
+  const IndexedTree by_declarations = index_files(root, paths, IndexOptions{.threads = 1});
+  EXPECT_EQ(by_declarations.files.size(), 2u);
+  EXPECT_TRUE(by_declarations.uses.empty());
+  EXPECT_TRUE(by_declarations.other_uses.empty());
+
+  const IndexedTree one = index_files(root, paths, IndexOptions{.threads = 1, .ranking = Ranking::References});
+  ASSERT_EQ(one.files.size(), 2u);
+  ASSERT_EQ(one.uses.size(), 2u);
+  EXPECT_EQ(one.uses[0], gather_uses("function alpha() { return beta(); }\n"));
+  EXPECT_EQ(one.uses[1], gather_uses("def beta():\n    pass\n"));
+  ASSERT_EQ(one.other_uses.size(), 1u);  // c.ts; the empty d.ts uses nothing
+  EXPECT_EQ(one.other_uses[0], gather_uses("alpha(); gamma;\n"));
+
+  const IndexedTree pooled = index_files(root, paths, IndexOptions{.threads = 3, .ranking = Ranking::References});
+  EXPECT_EQ(pooled.files, one.files);
+  EXPECT_EQ(pooled.uses, one.uses);
+  EXPECT_EQ(pooled.other_uses, one.other_uses);
+}
+
 TEST(Discover, ARootThatIsAFile) {
   testing::TempTree tree;
   tree.write("r/.ignore", "*\n");
@@ -219,8 +250,8 @@ TEST(Discover, ARootThatIsAFile) {
   ASSERT_TRUE(discovery.ok());
   EXPECT_EQ(discovery->resolved_root, tree.path("r/a.ts"));
   EXPECT_EQ(discovery->scanned_files, 1u);
-  ASSERT_EQ(discovery->files.size(), 1u);
-  EXPECT_EQ(discovery->files[0].path, "");
+  ASSERT_EQ(discovery->indexed.files.size(), 1u);
+  EXPECT_EQ(discovery->indexed.files[0].path, "");
 }
 
 TEST(Discover, CountsEveryScannedFileAndFailsOnAMissingRoot) {
@@ -232,8 +263,8 @@ TEST(Discover, CountsEveryScannedFileAndFailsOnAMissingRoot) {
   Result<Discovery> discovery = discover(tree.path("r"));
   ASSERT_TRUE(discovery.ok());
   EXPECT_EQ(discovery->scanned_files, 4u);
-  ASSERT_EQ(discovery->files.size(), 1u);
-  EXPECT_EQ(discovery->files[0].path, ".hidden.js");
+  ASSERT_EQ(discovery->indexed.files.size(), 1u);
+  EXPECT_EQ(discovery->indexed.files[0].path, ".hidden.js");
 
   Result<Discovery> missing = discover(tree.path("missing"));
   ASSERT_FALSE(missing.ok());
