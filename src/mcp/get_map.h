@@ -25,11 +25,12 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& params)
 
 // The context map text for the params, or the error to answer with: -32602
 // for refused params or budget, -32000 when the map cannot be built. The map
-// is built through `session`, with its ranking, told to `progress` when given.
+// is built through `session`, with `ranking`, told to `progress` when given.
 std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& params,
-                                                     IndexProgress* progress = nullptr);
+                                                     Ranking ranking, IndexProgress* progress = nullptr);
 
-// The get_map method: {"map": <the map text as a string>}, or the error.
+// The get_map method: {"map": <the map text as a string>}, or the error. The
+// map is ranked as the server was started with.
 std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& params);
 
 }  // namespace brevlo

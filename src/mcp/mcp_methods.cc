@@ -31,9 +31,19 @@ JsonValue get_map_tool() {
       {"anyOf", JsonArray{JsonObject{{"type", "integer"}, {"minimum", 1}}, JsonObject{{"type", "string"}}}},
       {"default", 32000},
   };
+  JsonObject ranking{
+      {"type", "string"},
+      {"description",
+       "How to choose what fits the budget. \"declarations\": files and declarations with the most and longest "
+       "declarations first. \"references\": the declarations that the rest of the code uses most, spread across "
+       "files and directories, generated and minified code last, long signatures shortened. Default: the "
+       "server's setting"},
+      {"enum", JsonArray{"declarations", "references"}},
+  };
   JsonObject schema{
       {"type", "object"},
-      {"properties", JsonObject{{"path", std::move(path)}, {"budget", std::move(budget)}}},
+      {"properties",
+       JsonObject{{"path", std::move(path)}, {"budget", std::move(budget)}, {"ranking", std::move(ranking)}}},
   };
   return JsonObject{
       {"name", "get_map"},
@@ -83,13 +93,22 @@ std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, 
 
   std::optional<JsonValue> arguments;
   if (const JsonValue* given = param(params, "arguments"); given && !given->is_null()) arguments = *given;
+  // `ranking` belongs to the tool alone: get_map's own params ignore it.
+  Ranking ranking = session.options().index.ranking;
+  if (const JsonValue* named = param(arguments, "ranking"); named && !named->is_null()) {
+    std::optional<Ranking> chosen;
+    if (named->kind() == JsonValue::Kind::String) chosen = ranking_named(named->as_string());
+    if (!chosen) return tool_result(R"(invalid ranking: expected "declarations" or "references")", true);
+    ranking = *chosen;
+  }
   // A client that sent a progress token hears how the map comes along; the
   // SDKs can then keep waiting on a large tree instead of timing out.
   std::optional<ProgressNotifier> progress;
   if (std::optional<JsonValue> token = progress_token(params); token && session.notifications().send) {
     progress.emplace(std::move(*token), session.notifications().send, session.notifications().progress_interval);
   }
-  std::variant<std::string, JsonRpcError> text = get_map_text(session, arguments, progress ? &*progress : nullptr);
+  std::variant<std::string, JsonRpcError> text =
+      get_map_text(session, arguments, ranking, progress ? &*progress : nullptr);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return tool_result(std::move(error->message), true);
   return tool_result(std::move(std::get<std::string>(text)), false);
 }

@@ -83,6 +83,8 @@ TEST(McpMethods, PingAndToolsList) {
   EXPECT_EQ(to_json(*properties.find("budget")->as_object().find("anyOf")),
             R"([{"minimum":1,"type":"integer"},{"type":"string"}])");
   EXPECT_EQ(to_json(*properties.find("budget")->as_object().find("default")), "32000");
+  EXPECT_EQ(to_json(*properties.find("ranking")->as_object().find("enum")), R"(["declarations","references"])");
+  EXPECT_EQ(properties.find("ranking")->as_object().find("description")->kind(), JsonValue::Kind::String);
   // The same list whatever the params (a cursor, say).
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list","params":{"cursor":"x"}})"), listed);
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list"})"), listed);
@@ -182,6 +184,56 @@ TEST(McpMethods, ToolsCallReportsProgressForAToken) {
   EXPECT_TRUE(handle_request_line(
       session, R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","_meta":{"progressToken":"t"}}})"));
   EXPECT_TRUE(sent.empty());
+}
+
+// The tool's `ranking` argument overrides the server's setting; get_map's
+// own params know no ranking.
+TEST(McpMethods, ToolsCallRankingArgument) {
+  TempTree tree;
+  std::string generated = "// @generated\n";
+  for (int i = 0; i < 20; ++i) generated += "export function generated_" + std::to_string(i) + "() {}\n";
+  tree.write("gen.ts", generated);
+  tree.write("core.ts", "export function helper() {}\n");
+  tree.write("a.ts", "helper();\n");
+  tree.write("b.ts", "helper();\n");
+  const std::string root = tree.root();
+  auto map_text = [&](Ranking ranking) {
+    Result<FittedMap> fitted = build_context_map(root, 60, IndexOptions{.ranking = ranking});
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string by_declarations = map_text(Ranking::Declarations);
+  const std::string by_references = map_text(Ranking::References);
+  ASSERT_NE(by_declarations, by_references);
+
+  const ServerOptions references{.index = {.ranking = Ranking::References}};
+  const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
+                           R"(","budget":60)";
+  const std::string refused = R"(invalid ranking: expected "declarations" or "references")";
+  struct RankingCase {
+    std::string arguments;  // what follows the budget
+    ServerOptions options;
+    std::string response;
+  } cases[] = {
+      {R"(}}})", {}, tool_text("1", by_declarations, false)},
+      {R"(}}})", references, tool_text("1", by_references, false)},
+      {R"(,"ranking":"references"}}})", {}, tool_text("1", by_references, false)},
+      {R"(,"ranking":"declarations"}}})", references, tool_text("1", by_declarations, false)},
+      {R"(,"ranking":null}}})", references, tool_text("1", by_references, false)},
+      {R"(,"ranking":"References"}}})", {}, tool_text("1", refused, true)},
+      {R"(,"ranking":""}}})", references, tool_text("1", refused, true)},
+      {R"(,"ranking":["references"]}}})", {}, tool_text("1", refused, true)},
+  };
+  for (const RankingCase& c : cases) {
+    SCOPED_TRACE(call + c.arguments + " on a server ranking by " +
+                 std::string(ranking_name(c.options.index.ranking)));
+    EXPECT_EQ(respond(call + c.arguments, c.options), c.response);
+  }
+
+  std::string plain = R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","budget":60,"ranking":"references"}})";
+  std::string expected = R"({"id":2,"jsonrpc":"2.0","result":{"map":)";
+  append_json_string(expected, by_declarations);
+  EXPECT_EQ(respond(plain), expected + "}}");
 }
 
 TEST(McpMethods, LeaveEverythingElseAsItWas) {

@@ -16,8 +16,8 @@ struct Case {
 };
 
 // The response of a fresh server session.
-inline std::string respond(const std::string& line) {
-  ServerSession session;
+inline std::string respond(const std::string& line, const ServerOptions& options = {}) {
+  ServerSession session(options);
   return handle_request_line(session, line).value_or(kNone);
 }
 
