@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       brevlo::PoolCounters counters;
       brevlo::IndexOptions options{.threads = thread_counts[t], .pool_counters = &counters};
       auto start = std::chrono::steady_clock::now();
-      std::vector<brevlo::FileEntry> entries = brevlo::index_files(*root, files, options);
+      std::vector<brevlo::FileEntry> entries = brevlo::index_files(*root, files, options).files;
       double wall = milliseconds(std::chrono::steady_clock::now() - start);
       walls[t].push_back(wall);
       std::printf("round %d threads %u: %.1f ms, %zu entries", round + 1, thread_counts[t], wall, entries.size());
