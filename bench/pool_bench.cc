@@ -3,7 +3,7 @@
 // wall time and, per worker, the files it took and the time it idled (the
 // run's wall time less the time it spent inside file indexing).
 //
-//   pool_bench [--rounds N] ROOT THREADS...      e.g. pool_bench /work/corpora/typescript 1 2
+//   pool_bench [--rounds N] ROOT THREADS...      e.g. pool_bench "$BREVLO_CORPORA/typescript" 1 2
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
