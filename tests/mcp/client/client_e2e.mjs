@@ -57,30 +57,30 @@ try {
   assert.equal(failed.isError, true);
   assert.equal(failed.content[0].text, `failed to resolve root path: ${missing}`);
 
-  // A tree large enough to take a few seconds: the call asks for progress and
-  // gives the server less time than the whole map takes, so it only ends well
-  // if progress keeps resetting the timeout.
-  const bigFiles = 1200;
+  // A tree large enough to take a few seconds, of long function bodies with
+  // few declarations: parsing takes the time, so little is left to do after
+  // the last file. The call asks for progress and gives the server half the
+  // time a whole map took on its own, so it only ends well if progress keeps
+  // resetting the timeout.
+  const bigFiles = 800;
   for (let i = 0; i < bigFiles; ++i) {
     const dir = join(big, `d${i % 53}`);
     mkdirSync(dir, { recursive: true });
-    let text = "";
-    for (let c = 0; c < 6; ++c) {
-      text += `export class Class${i}x${c} {\n`;
-      for (let m = 0; m < 8; ++m) {
-        text += `  method${m}(value: number, label: string): string {\n    return label + (value * ${m});\n  }\n`;
-      }
-      text += "}\n";
+    let text = `export function compute${i}(input: number[], limit: number): number {\n  let total = 0;\n`;
+    for (let k = 0; k < 60; ++k) {
+      text += `  for (const value of input) { total += value * ${k}; if (total > limit) { total -= ${k + 7}; } }\n`;
     }
-    writeFileSync(join(dir, `f${i}.ts`), text);
+    writeFileSync(join(dir, `f${i}.ts`), text + "  return total;\n}\n");
   }
+  const mapStarted = Date.now();
   const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { maxBuffer: 1 << 30 }).toString().slice(0, -1);
+  const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
   const progress = [];
   const started = Date.now();
   const mapped = await client.callTool({ name: "get_map", arguments: { path: big } }, undefined, {
     onprogress: (update) => progress.push(update),
     resetTimeoutOnProgress: true,
-    timeout: 2000,
+    timeout,
   });
   const took = Date.now() - started;
   assert.equal(mapped.isError, false);
@@ -102,7 +102,8 @@ try {
   const exited = new Promise((resolve) => server.once("exit", (code) => resolve(code)));
   await client.close();
   assert.equal(await exited, 0, "server exits with status 0 when the client closes");
-  console.log(`MCP client session passed (${progress.length} progress notifications in ${took} ms)`);
+  console.log(`MCP client session passed (${progress.length} progress notifications in ${took} ms, ` +
+              `timeout ${timeout} ms)`);
 } finally {
   rmSync(tree, { recursive: true, force: true });
   rmSync(big, { recursive: true, force: true });
