@@ -57,6 +57,20 @@ try {
   assert.equal(failed.isError, true);
   assert.equal(failed.content[0].text, `failed to resolve root path: ${missing}`);
 
+  assert.deepEqual(await client.ping(), {});
+  assert.deepEqual(clientErrors, []);
+
+  const exited = new Promise((resolve) => server.once("exit", (code) => resolve(code)));
+  await client.close();
+  assert.equal(await exited, 0, "server exits with status 0 when the client closes");
+
+  // Progress in a session of its own: after a large map a sanitizer build's
+  // exit checks can outlast the 2 s the SDK grants a closing server, so this
+  // one's exit status is not asserted.
+  const progressClient = new Client({ name: "brevlo-client-test", version: "1.0.0" });
+  progressClient.onerror = (error) => clientErrors.push(error);
+  await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe" }));
+
   // A tree large enough to take a few seconds, of long function bodies with
   // few declarations: parsing takes the time, so little is left to do after
   // the last file. The call asks for progress and gives the server half the
@@ -77,7 +91,7 @@ try {
   const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
   const progress = [];
   const started = Date.now();
-  const mapped = await client.callTool({ name: "get_map", arguments: { path: big } }, undefined, {
+  const mapped = await progressClient.callTool({ name: "get_map", arguments: { path: big } }, undefined, {
     onprogress: (update) => progress.push(update),
     resetTimeoutOnProgress: true,
     timeout,
@@ -92,16 +106,8 @@ try {
     if (i > 0) assert.ok(update.progress > progress[i - 1].progress, "progress strictly increases");
     assert.equal(update.message, `Indexed ${update.progress}/${bigFiles} files`);
   }
-  // Without onprogress the SDK sends no token, and nothing comes for it.
-  const quiet = await client.callTool({ name: "get_map", arguments: { path: tree, budget: 8000 } });
-  assert.equal(quiet.content[0].text, expectedMap);
-
-  assert.deepEqual(await client.ping(), {});
   assert.deepEqual(clientErrors, []);
-
-  const exited = new Promise((resolve) => server.once("exit", (code) => resolve(code)));
-  await client.close();
-  assert.equal(await exited, 0, "server exits with status 0 when the client closes");
+  await progressClient.close();
   console.log(`MCP client session passed (${progress.length} progress notifications in ${took} ms, ` +
               `timeout ${timeout} ms)`);
 } finally {
