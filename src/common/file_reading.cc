@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -45,19 +47,18 @@ int open_component_wise(int dir_fd, std::string_view path) {
   }
 }
 
-}  // namespace
-
-Result<std::string> read_regular_file(int dir_fd, const char* path) {
+// Reads the file into `read`; `at_end` is filled only when `observe` asks.
+Status read_into(int dir_fd, const char* path, ObservedRead& read, bool observe) {
   FileDescriptor file{::openat(dir_fd, path, kFileFlags)};
   if (file.fd < 0 && errno == ENAMETOOLONG) file.fd = open_component_wise(dir_fd, path);
   if (file.fd < 0) return os_error(errno);
-  struct stat status;
+  struct stat& status = read.at_open;
   if (::fstat(file.fd, &status) != 0) return os_error(errno);
   if (!S_ISREG(status.st_mode)) return Error("not a regular file");
 
   // Read straight into the result, sized from the file status; a file that
   // grows meanwhile is read to its end all the same.
-  std::string text;
+  std::string& text = read.text;
   std::size_t length = 0;
   text.resize(static_cast<std::size_t>(status.st_size) + 1);
   while (true) {
@@ -71,7 +72,25 @@ Result<std::string> read_regular_file(int dir_fd, const char* path) {
     length += static_cast<std::size_t>(got);
   }
   text.resize(length);
-  return text;
+  if (observe && ::fstat(file.fd, &read.at_end) != 0) return os_error(errno);
+  return {};
+}
+
+}  // namespace
+
+Result<std::string> read_regular_file(int dir_fd, const char* path) {
+  ObservedRead read;
+  if (Status done = read_into(dir_fd, path, read, false); !done) return done.error();
+  return std::move(read.text);
+}
+
+Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path) {
+  ObservedRead read;
+  struct timespec now;
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  read.started_ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  if (Status done = read_into(dir_fd, path, read, true); !done) return done.error();
+  return read;
 }
 
 }  // namespace brevlo

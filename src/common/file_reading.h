@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 
 #include "common/error.h"
@@ -11,5 +14,17 @@ namespace brevlo {
 // refused without being read, so a FIFO never blocks and a device never
 // floods. Interrupted reads are retried.
 Result<std::string> read_regular_file(int dir_fd, const char* path);
+
+// A text together with what a cache of results made from it needs to judge
+// later whether the file may have changed since.
+struct ObservedRead {
+  std::string text;
+  std::int64_t started_ns = 0;  // wall-clock time (CLOCK_REALTIME) taken before the file was opened
+  struct stat at_open {};        // fstat of the descriptor before the first read
+  struct stat at_end {};         // fstat of the descriptor after the last read
+};
+
+// read_regular_file, observed.
+Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path);
 
 }  // namespace brevlo

@@ -11,12 +11,15 @@ namespace brevlo {
 
 IndexedFile index_file(const std::string& path, Language language, SymbolExtractor& extractor, bool with_uses) {
   IndexedFile indexed;
-  Result<std::string> text = read_regular_file(AT_FDCWD, path.c_str());
-  if (!text) return indexed;
-  indexed.text_bytes = text->size();
-  if (!is_valid_utf8(*text)) return indexed;
-  indexed.symbols = extractor.extract(*text, language);
-  if (with_uses) indexed.uses = gather_uses(*text);
+  Result<ObservedRead> read = read_regular_file_observed(AT_FDCWD, path.c_str());
+  if (!read) return indexed;
+  const std::string& text = read->text;
+  indexed.text_bytes = text.size();
+  const FileStatus opened = file_status_of(read->at_open);
+  if (opened == file_status_of(read->at_end)) indexed.read = ReadStamp{opened, read->started_ns};
+  if (!is_valid_utf8(text)) return indexed;
+  indexed.symbols = extractor.extract(text, language);
+  if (with_uses) indexed.uses = gather_uses(text);
   return indexed;
 }
 
