@@ -7,6 +7,7 @@
 
 #include "discovery/collect_files.h"
 #include "discovery/root.h"
+#include "indexer/extraction_cache.h"
 #include "indexer/file_indexing.h"
 #include "indexer/language.h"
 #include "indexer/symbol_extractor.h"
@@ -24,19 +25,32 @@ struct Recognised {
   std::uint64_t size;  // at the walk; 0 when it had vanished
 };
 
+// Files and bytes indexed so far, for progress reports.
+struct Indexed {
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+
+  void add(const IndexedFile& file, IndexProgress* progress) {
+    bytes += file.text_bytes;
+    ++files;
+    if (progress != nullptr) progress->indexed(files, bytes);
+  }
+};
+
 // The indexing of every recognised file, each worker with an extractor of its
 // own (parsers and cursors hold per-parse state). Results land in the slot of
 // their file, so the order in which workers finish never shows.
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
-               bool with_uses, std::vector<IndexedFile>& results, IndexProgress* progress)
+               bool with_uses, std::vector<IndexedFile>& results, IndexProgress* progress, Indexed& indexed)
       : files_(files),
         order_(order),
         extractors_(workers),
         with_uses_(with_uses),
         results_(results),
-        progress_(progress) {}
+        progress_(progress),
+        indexed_(indexed) {}
 
   void run(unsigned worker, std::size_t item) override {
     std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
@@ -45,10 +59,7 @@ class IndexingWork final : public PoolWork {
     results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, with_uses_);
   }
 
-  void finished(std::size_t item) override {
-    bytes_ += results_[order_[item].walk_index].text_bytes;
-    if (progress_ != nullptr) progress_->indexed(++done_, bytes_);
-  }
+  void finished(std::size_t item) override { indexed_.add(results_[order_[item].walk_index], progress_); }
 
  private:
   const std::vector<WalkedFile>& files_;
@@ -57,22 +68,43 @@ class IndexingWork final : public PoolWork {
   bool with_uses_;
   std::vector<IndexedFile>& results_;
   IndexProgress* progress_;
-  std::uint64_t done_ = 0;
-  std::uint64_t bytes_ = 0;
+  Indexed& indexed_;
 };
 
-// Every recognised file's IndexedFile, by walk index, on `workers` threads.
-// Largest files first: a multi-megabyte file taken last would keep one core
-// parsing while the others have nothing left.
-std::vector<IndexedFile> index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order,
-                                       unsigned workers, const IndexOptions& options) {
+// The IndexedFile of every file of `order` into its walk index's slot of
+// `results`, on `workers` threads. Largest files first: a multi-megabyte file
+// taken last would keep one core parsing while the others have nothing left.
+void index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
+                   const IndexOptions& options, std::vector<IndexedFile>& results, Indexed& indexed) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
-  std::vector<IndexedFile> results(files.size());
-  IndexingWork work(files, order, workers, options.ranking == Ranking::References, results, options.progress);
+  IndexingWork work(files, order, workers, options.ranking == Ranking::References, results, options.progress,
+                    indexed);
   PoolCounters counters = run_worker_pool(workers, order.size(), work);
   if (options.pool_counters != nullptr) *options.pool_counters = std::move(counters);
-  return results;
+}
+
+// Fills `results` with the cached extraction of every recognised file whose
+// status from the walk still holds, and returns the others, to be read. All
+// lookups come before any store, so that making room for a new entry never
+// evicts one this run is about to find.
+std::vector<Recognised> look_up(ExtractionCache& cache, Ranking ranking, const std::vector<WalkedFile>& files,
+                                const std::vector<Recognised>& recognised, std::vector<IndexedFile>& results,
+                                Indexed& indexed, IndexProgress* progress) {
+  std::vector<Recognised> to_read;
+  for (const Recognised& file : recognised) {
+    const WalkedFile& walked = files[file.walk_index];
+    // A file the walk could not take the status of is read, never looked up.
+    std::optional<IndexedFile> cached;
+    if (walked.status) cached = cache.find(walked.path, *walked.status, ranking);
+    if (cached) {
+      results[file.walk_index] = std::move(*cached);
+      indexed.add(results[file.walk_index], progress);
+    } else {
+      to_read.push_back(file);
+    }
+  }
+  return to_read;
 }
 
 }  // namespace
@@ -89,35 +121,49 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   }
   if (options.progress != nullptr) options.progress->collected(recognised.size());
 
-  unsigned workers = options.threads != 0 ? options.threads : available_cpus();
-  if (workers > recognised.size()) workers = static_cast<unsigned>(recognised.size());
+  std::vector<IndexedFile> results(files.size());
+  Indexed indexed;
+  ExtractionCache* cache = options.cache;
+  std::vector<Recognised> to_read;
+  if (cache != nullptr) {
+    cache->begin_run();
+    to_read = look_up(*cache, options.ranking, files, recognised, results, indexed, options.progress);
+  } else {
+    to_read = recognised;
+  }
 
   const bool with_uses = options.ranking == Ranking::References;
-  IndexedTree tree;
-  auto keep = [&](const WalkedFile& file, IndexedFile& indexed) {
-    if (indexed.symbols.empty()) {
-      if (!indexed.uses.names.empty()) tree.other_uses.push_back(std::move(indexed.uses));
-      return;
-    }
-    tree.files.push_back(FileEntry{relative_entry_path(resolved_root, file.path), std::move(indexed.symbols)});
-    if (with_uses) tree.uses.push_back(std::move(indexed.uses));
-  };
+  unsigned workers = options.threads != 0 ? options.threads : available_cpus();
+  if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
     SymbolExtractor extractor;
-    std::uint64_t done = 0;
-    std::uint64_t bytes = 0;
-    for (const Recognised& file : recognised) {
-      IndexedFile indexed = index_file(files[file.walk_index].path, file.language, extractor, with_uses);
-      bytes += indexed.text_bytes;
-      if (options.progress != nullptr) options.progress->indexed(++done, bytes);
-      keep(files[file.walk_index], indexed);
+    for (const Recognised& file : to_read) {
+      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, with_uses);
+      indexed.add(results[file.walk_index], options.progress);
     }
-    return tree;
+  } else {
+    index_in_pool(files, to_read, workers, options, results, indexed);
   }
 
-  std::vector<IndexedFile> results = index_in_pool(files, std::move(recognised), workers, options);
-  for (std::size_t i = 0; i < files.size(); ++i) keep(files[i], results[i]);
+  if (cache != nullptr) {
+    for (const Recognised& file : to_read) {
+      cache->store(files[file.walk_index].path, results[file.walk_index], options.ranking);
+    }
+    cache->end_run(resolved_root);
+  }
+
+  IndexedTree tree;
+  for (const Recognised& file : recognised) {
+    IndexedFile& result = results[file.walk_index];
+    if (result.symbols.empty()) {
+      if (!result.uses.names.empty()) tree.other_uses.push_back(std::move(result.uses));
+      continue;
+    }
+    tree.files.push_back(FileEntry{relative_entry_path(resolved_root, files[file.walk_index].path),
+                                   std::move(result.symbols)});
+    if (with_uses) tree.uses.push_back(std::move(result.uses));
+  }
   return tree;
 }
 

@@ -30,6 +30,8 @@ class IndexProgress {
   virtual void indexed(std::uint64_t files, std::uint64_t bytes) = 0;
 };
 
+class ExtractionCache;
+
 // Settings of one indexing run, read once at the entry and passed down.
 struct IndexOptions {
   // Extraction threads; 0 means one per CPU this process may run on, and
@@ -39,6 +41,9 @@ struct IndexOptions {
   IndexProgress* progress = nullptr;
   // Filled with the pool's counters by a run that used one, for benchmarks.
   PoolCounters* pool_counters = nullptr;
+  // Extraction results kept from earlier runs, looked up and refreshed by this
+  // one; null reads and parses every file.
+  ExtractionCache* cache = nullptr;
 };
 
 }  // namespace brevlo

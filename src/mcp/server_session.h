@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "common/error.h"
+#include "indexer/extraction_cache.h"
 #include "indexer/fit.h"
 #include "indexer/index_options.h"
 #include "mcp/progress_notifications.h"
@@ -14,7 +16,7 @@ namespace brevlo {
 // What the server is started with.
 struct ServerOptions {
   IndexOptions index;
-  std::uint64_t cache_bytes = 0;  // for what the server keeps between requests; 0 keeps nothing
+  std::uint64_t cache_bytes = 0;  // cap of the extraction cache kept between requests; 0 keeps none
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -24,9 +26,10 @@ struct Notifications {
   std::chrono::milliseconds progress_interval{100};
 };
 
-// What the server holds from one request to the next. Every method handler
-// receives it; answers never depend on it beyond the options it was started
-// with.
+// What the server holds from one request to the next: the options it was
+// started with, how it notifies, and the extraction cache. Every method
+// handler receives it; answers never depend on what the cache holds, only on
+// the tree at the time of the request.
 class ServerSession {
  public:
   explicit ServerSession(ServerOptions options = {}, Notifications notifications = {});
@@ -39,9 +42,13 @@ class ServerSession {
   Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, Ranking ranking,
                               IndexProgress* progress = nullptr);
 
+  // Null when the cache is off.
+  const ExtractionCache* cache() const { return cache_.get(); }
+
  private:
   ServerOptions options_;
   Notifications notifications_;
+  std::unique_ptr<ExtractionCache> cache_;
 };
 
 }  // namespace brevlo
