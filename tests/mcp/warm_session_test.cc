@@ -1,0 +1,220 @@
+// One server session kept across edits of a tree: after every edit, its answer
+// must be the one a fresh server without a cache gives for the tree as it
+// stands, whatever the session kept from earlier requests.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "indexer/extraction_cache.h"
+#include "mcp/server.h"
+#include "support/temp_tree.h"
+
+namespace brevlo {
+namespace {
+
+using testing::TempTree;
+
+std::string get_map_line(const std::string& root) {
+  return R"({"jsonrpc":"2.0","id":1,"method":"get_map","params":{"path":")" + root +
+         R"(","budget":4611686018427387904}})";
+}
+
+std::string respond(ServerSession& session, const std::string& line) {
+  return handle_request_line(session, line).value_or("(no response)");
+}
+
+// The answers of `session` and of a fresh session, both given by a process
+// without root's privileges, for which permission bits count.
+std::pair<std::string, std::string> respond_unprivileged(ServerSession& session, const std::string& line) {
+  if (::geteuid() != 0) {
+    ServerSession fresh;
+    return {respond(session, line), respond(fresh, line)};
+  }
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {"pipe failed", ""};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    if (::setuid(65534) != 0) ::_exit(3);
+    ServerSession fresh;
+    const std::string answers = respond(session, line) + "\n" + respond(fresh, line);
+    const bool written = ::write(pipe_fds[1], answers.data(), answers.size()) == static_cast<ssize_t>(answers.size());
+    ::_exit(written ? 0 : 4);
+  }
+  ::close(pipe_fds[1]);
+  std::string answers;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) answers.append(buffer, got);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {"child failed", ""};
+  const std::size_t split = answers.find('\n');
+  return {answers.substr(0, split), answers.substr(split + 1)};
+}
+
+// Rewrites a file with text of the same size and gives it back its
+// modification time, as copy tools and checkouts do.
+void edit_keeping_size_and_time(const TempTree& tree, const std::string& relative, const std::string& text) {
+  struct stat before;
+  ASSERT_EQ(::stat(tree.path(relative).c_str(), &before), 0);
+  ASSERT_EQ(text.size(), static_cast<std::size_t>(before.st_size));
+  tree.write(relative, text);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, tree.path(relative).c_str(), times, 0), 0);
+}
+
+void remove_file(const TempTree& tree, const std::string& relative) {
+  ASSERT_EQ(::unlink(tree.path(relative).c_str()), 0);
+}
+
+struct Step {
+  const char* name;
+  std::function<void(const TempTree&)> edit;
+  std::string root;                   // relative to the tree
+  std::string shows;                  // a name the answer holds, or ""
+  std::string hides;                  // a name it no longer holds, or ""
+  std::vector<std::string> cached;    // kept after the request (roomy cache only)
+  std::vector<std::string> uncached;  // not kept after the request
+  bool unprivileged = false;          // request made without root's privileges
+};
+
+const std::vector<Step>& steps() {
+  static const std::vector<Step> table = {
+      {"unchanged tree", [](const TempTree&) {}, "", "alpha", "", {"a.ts", "sub/h.py", "sub/deeper/j.ts"}, {}},
+      {"same-size edit, modification time set back",
+       [](const TempTree& t) { edit_keeping_size_and_time(t, "a.ts", "function alphz() {}\n"); }, "", "alphz", "alpha", {"b.ts"},
+       {"a.ts"}},
+      {"replace by rename (new inode, same size and time)",
+       [](const TempTree& t) {
+         struct stat before;
+         ASSERT_EQ(::stat(t.path("b.ts").c_str(), &before), 0);
+         t.write("b.new", "function bravz() {}\n");
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, t.path("b.new").c_str(), times, 0), 0);
+         ASSERT_EQ(::rename(t.path("b.new").c_str(), t.path("b.ts").c_str()), 0);
+       },
+       "", "bravz", "bravo", {}, {"b.ts"}},
+      {"delete", [](const TempTree& t) { remove_file(t, "c.ts"); }, "", "", "charlie", {}, {"c.ts"}},
+      {"new file", [](const TempTree& t) { t.write("n.ts", "function novel() {}\n"); }, "", "novel", "", {}, {"n.ts"}},
+      {"edit in the same second as the previous request",
+       [](const TempTree& t) { edit_keeping_size_and_time(t, "n.ts", "function novem() {}\n"); }, "", "novem", "novel", {}, {"n.ts"}},
+      {"file turned into a FIFO",
+       [](const TempTree& t) {
+         remove_file(t, "d.ts");
+         t.fifo("d.ts");
+       },
+       "", "", "delta", {}, {"d.ts"}},
+      {"file turned into a directory",
+       [](const TempTree& t) {
+         remove_file(t, "e.ts");
+         t.write("e.ts/inner.ts", "function inner() {}\n");
+       },
+       "", "inner", "echo", {}, {"e.ts"}},
+      {"permissions removed", [](const TempTree& t) { ASSERT_EQ(::chmod(t.path("f.ts").c_str(), 0), 0); }, "", "golf", "foxtrot", {},
+       {}, true},
+      {"ignore rule added", [](const TempTree& t) { t.write(".ignore", "g.ts\n"); }, "", "", "golf", {}, {"g.ts"}},
+      {"ignore rule removed", [](const TempTree& t) { remove_file(t, ".ignore"); }, "", "golf", "", {"g.ts"}, {}},
+      {"subdirectory of an earlier root", [](const TempTree&) {}, "sub", "hotel", "golf", {"sub/h.py", "g.ts"}, {}},
+      {"edit below the subdirectory root",
+       [](const TempTree& t) { edit_keeping_size_and_time(t, "sub/deeper/j.ts", "class Julies {}\n"); }, "sub", "Julies", "Juliet",
+       {"sub/h.py"}, {"sub/deeper/j.ts"}},
+      {"symlinked root", [](const TempTree& t) { t.symlink("sub", "link"); }, "link", "Julies", "golf", {"sub/h.py"}, {}},
+      {"whole tree again", [](const TempTree&) {}, "", "golf", "alpha", {"g.ts", "sub/h.py"}, {}},
+  };
+  return table;
+}
+
+void build_fixture(const TempTree& tree) {
+  tree.write("a.ts", "function alpha() {}\n");
+  tree.write("b.ts", "function bravo() {}\n");
+  tree.write("c.ts", "function charlie() {}\n");
+  tree.write("d.ts", "function delta() {}\n");
+  tree.write("e.ts", "function echo() {}\n");
+  tree.write("f.ts", "function foxtrot() {}\n");
+  tree.write("g.ts", "function golf() {}\n");
+  tree.write("sub/h.py", "def hotel():\n    pass\n");
+  tree.write("sub/i.rs", "fn india() {}\n");
+  tree.write("sub/deeper/j.ts", "class Juliet {}\n");
+}
+constexpr std::size_t kFixtureFiles = 10;
+
+TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
+  struct Config {
+    const char* name;
+    std::uint64_t cache_bytes;
+  };
+  // A cap of 1500 bytes holds a few of the fixture's entries: every request
+  // evicts.
+  const Config configs[] = {{"default cache", std::uint64_t{1} << 30}, {"cache off", 0}, {"tight cap", 1500}};
+  std::vector<std::unique_ptr<TempTree>> trees;
+  for (std::size_t i = 0; i < std::size(configs); ++i) {
+    trees.push_back(std::make_unique<TempTree>());
+    build_fixture(*trees.back());
+  }
+  // Only files whose times lie further back than the timestamp granularity
+  // are kept; let the fixture's age past it.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampGranularityNs) + std::chrono::milliseconds(100));
+
+  for (std::size_t i = 0; i < std::size(configs); ++i) {
+    const Config& config = configs[i];
+    const TempTree& tree = *trees[i];
+    ServerSession session(ServerOptions{.index = {}, .cache_bytes = config.cache_bytes});
+    ASSERT_EQ(session.cache() != nullptr, config.cache_bytes > 0) << config.name;
+
+    // The cold request.
+    {
+      ServerSession fresh;
+      ASSERT_EQ(respond(session, get_map_line(tree.root())), respond(fresh, get_map_line(tree.root())));
+    }
+    if (config.cache_bytes == (std::uint64_t{1} << 30)) {
+      ASSERT_EQ(session.cache()->size(), kFixtureFiles) << "the fixture is too young to be kept";
+    } else if (session.cache() != nullptr) {
+      ASSERT_GT(session.cache()->size(), 0u);
+      ASSERT_LT(session.cache()->size(), kFixtureFiles) << "the tight cap does not force eviction";
+    }
+
+    for (const Step& step : steps()) {
+      SCOPED_TRACE(std::string(config.name) + ", step: " + step.name);
+      step.edit(tree);
+      const std::string line = get_map_line(tree.path(step.root));
+      std::pair<std::string, std::string> answers;
+      if (step.unprivileged) {
+        answers = respond_unprivileged(session, line);
+      } else {
+        ServerSession fresh;
+        answers = {respond(session, line), respond(fresh, line)};
+      }
+      EXPECT_EQ(answers.first, answers.second);
+      EXPECT_NE(answers.first.find("\"result\""), std::string::npos) << answers.first;
+      // The edit shows: a cache that served the old text would fail here.
+      if (!step.shows.empty()) {
+        EXPECT_NE(answers.first.find(step.shows), std::string::npos) << step.shows;
+      }
+      if (!step.hides.empty()) {
+        EXPECT_EQ(answers.first.find(step.hides), std::string::npos) << step.hides;
+      }
+
+      const ExtractionCache* cache = session.cache();
+      if (cache == nullptr) continue;
+      EXPECT_LE(cache->bytes(), config.cache_bytes);
+      for (const std::string& path : step.uncached) EXPECT_FALSE(cache->contains(tree.path(path))) << path;
+      if (config.cache_bytes != (std::uint64_t{1} << 30)) continue;
+      for (const std::string& path : step.cached) EXPECT_TRUE(cache->contains(tree.path(path))) << path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brevlo
