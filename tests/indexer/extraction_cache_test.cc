@@ -106,12 +106,20 @@ TEST(ExtractionCache, EntriesMadeWithoutReferenceDataDoNotServeReferences) {
   ExtractionCache cache(kRoomy);
   cache.begin_run();
   cache.store("/r/declarations.ts", indexed_with("d", status_of(1)), Ranking::Declarations);
-  cache.store("/r/references.ts", indexed_with("r", status_of(2)), Ranking::References);
+  IndexedFile with_uses = indexed_with("r", status_of(2));
+  with_uses.uses.names = {name_id("r"), name_id("other")};
+  cache.store("/r/references.ts", with_uses, Ranking::References);
   cache.begin_run();
   EXPECT_FALSE(cache.find("/r/declarations.ts", status_of(1), Ranking::References).has_value());
   EXPECT_TRUE(cache.find("/r/declarations.ts", status_of(1), Ranking::Declarations).has_value());
-  EXPECT_TRUE(cache.find("/r/references.ts", status_of(2), Ranking::References).has_value());
-  EXPECT_TRUE(cache.find("/r/references.ts", status_of(2), Ranking::Declarations).has_value());
+  // Each ranking gets what reading the file for it gives: uses only for References.
+  std::optional<IndexedFile> references = cache.find("/r/references.ts", status_of(2), Ranking::References);
+  ASSERT_TRUE(references.has_value());
+  EXPECT_EQ(references->uses, with_uses.uses);
+  std::optional<IndexedFile> declarations = cache.find("/r/references.ts", status_of(2), Ranking::Declarations);
+  ASSERT_TRUE(declarations.has_value());
+  EXPECT_EQ(declarations->symbols, with_uses.symbols);
+  EXPECT_EQ(declarations->uses, FileUses{});
 }
 
 TEST(ExtractionCache, EndOfRunDropsWhatTheRootsWalkNoLongerYielded) {

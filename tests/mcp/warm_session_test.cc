@@ -25,9 +25,14 @@ namespace {
 
 using testing::TempTree;
 
-std::string get_map_line(const std::string& root) {
-  return R"({"jsonrpc":"2.0","id":1,"method":"get_map","params":{"path":")" + root +
-         R"(","budget":4611686018427387904}})";
+// A get_map request, or a tools/call of the tool for the ranking named.
+std::string request_line(const std::string& root, const std::string& ranking) {
+  if (ranking.empty()) {
+    return R"({"jsonrpc":"2.0","id":1,"method":"get_map","params":{"path":")" + root +
+           R"(","budget":4611686018427387904}})";
+  }
+  return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" +
+         root + R"(","budget":4611686018427387904,"ranking":")" + ranking + R"("}}})";
 }
 
 std::string respond(ServerSession& session, const std::string& line) {
@@ -88,6 +93,7 @@ struct Step {
   std::vector<std::string> cached;    // kept after the request (roomy cache only)
   std::vector<std::string> uncached;  // not kept after the request
   bool unprivileged = false;          // request made without root's privileges
+  std::string ranking{};              // of a tools/call request; "" asks get_map
 };
 
 const std::vector<Step>& steps() {
@@ -132,6 +138,13 @@ const std::vector<Step>& steps() {
        {"sub/h.py"}, {"sub/deeper/j.ts"}},
       {"symlinked root", [](const TempTree& t) { t.symlink("sub", "link"); }, "link", "Julies", "golf", {"sub/h.py"}, {}},
       {"whole tree again", [](const TempTree&) {}, "", "golf", "alpha", {"g.ts", "sub/h.py"}, {}},
+      {"references ranking after declarations runs", [](const TempTree&) {}, "", "golf", "", {"g.ts"}, {}, false,
+       "references"},
+      {"same-size edit under the references ranking",
+       [](const TempTree& t) { edit_keeping_size_and_time(t, "sub/i.rs", "fn indie() {}\n"); }, "", "indie", "india",
+       {"g.ts"}, {"sub/i.rs"}, false, "references"},
+      {"declarations ranking after references runs", [](const TempTree&) {}, "", "indie", "", {"g.ts"}, {}, false,
+       "declarations"},
   };
   return table;
 }
@@ -147,8 +160,11 @@ void build_fixture(const TempTree& tree) {
   tree.write("sub/h.py", "def hotel():\n    pass\n");
   tree.write("sub/i.rs", "fn india() {}\n");
   tree.write("sub/deeper/j.ts", "class Juliet {}\n");
+  // Uses of hotel lift sub/h.py under the references ranking.
+  tree.write("k.ts", "function kilo() { return hotel(); }\n");
+  tree.write("l.ts", "function lima() { return hotel(); }\n");
 }
-constexpr std::size_t kFixtureFiles = 10;
+constexpr std::size_t kFixtureFiles = 12;
 
 TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
   struct Config {
@@ -176,7 +192,7 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
     // The cold request.
     {
       ServerSession fresh;
-      ASSERT_EQ(respond(session, get_map_line(tree.root())), respond(fresh, get_map_line(tree.root())));
+      ASSERT_EQ(respond(session, request_line(tree.root(), "")), respond(fresh, request_line(tree.root(), "")));
     }
     if (config.cache_bytes == (std::uint64_t{1} << 30)) {
       ASSERT_EQ(session.cache()->size(), kFixtureFiles) << "the fixture is too young to be kept";
@@ -188,7 +204,7 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
     for (const Step& step : steps()) {
       SCOPED_TRACE(std::string(config.name) + ", step: " + step.name);
       step.edit(tree);
-      const std::string line = get_map_line(tree.path(step.root));
+      const std::string line = request_line(tree.path(step.root), step.ranking);
       std::pair<std::string, std::string> answers;
       if (step.unprivileged) {
         answers = respond_unprivileged(session, line);
