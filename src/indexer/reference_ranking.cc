@@ -34,8 +34,9 @@ constexpr double kNameDiscount = 1.0;
 
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
 
-constexpr std::string_view kGeneratedDirectories[] = {"generated", "__generated__", "vendor",  "vendored",
-                                                      "third_party", "third-party",  "compiled", "bundled"};
+constexpr std::string_view kGeneratedDirectories[] = {"generated",   "__generated__", "vendor",       "vendored",
+                                                      "third_party", "third-party",   "node_modules", "compiled",
+                                                      "bundled"};
 constexpr std::string_view kBuildDirectories[] = {"dist", "build"};
 constexpr std::string_view kGeneratedNameParts[] = {".min.", ".bundle.", ".generated.", "_generated.", "_pb2.",
                                                     ".pb."};
@@ -259,17 +260,27 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
     });
   }
 
-  // Top-level directories, numbered in file order.
+  // Top-level directories, numbered in file order; files at the root are
+  // one more, named "".
   std::vector<std::uint32_t> directory_of(files.size());
-  std::size_t directories = 0;
+  std::vector<std::string_view> directory_names;
   {
     std::unordered_map<std::string_view, std::uint32_t> numbers;
     for (std::size_t f = 0; f < files.size(); ++f) {
-      directory_of[f] = numbers.try_emplace(top_directory(files[f].path), static_cast<std::uint32_t>(numbers.size()))
-                            .first->second;
+      const auto [at, added] =
+          numbers.try_emplace(top_directory(files[f].path), static_cast<std::uint32_t>(numbers.size()));
+      if (added) directory_names.push_back(at->first);
+      directory_of[f] = at->second;
     }
-    directories = numbers.size();
   }
+  const std::size_t directories = directory_names.size();
+
+  // Code made by a program is not what an agent reads or edits: its
+  // declarations come after all those written by hand. A weight alone cannot
+  // hold them back, since a bundle of third-party code declares common words
+  // ("for", "catch", "node") that nearly every file uses.
+  std::vector<std::uint8_t> hand_written(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f) hand_written[f] = authorship[f] > kGenerated ? 1 : 0;
 
   std::vector<std::uint32_t> taken_from_file(files.size(), 0);
   std::vector<std::uint32_t> taken_from_directory(directories, 0);
@@ -283,8 +294,10 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
            (1 + kNameDiscount * taken_under_name[name_index[f][s]]);
   };
   const auto directory_factor = [&](std::uint32_t d) { return 1 / (1 + kDirectoryDiscount * taken_from_directory[d]); };
-  // Best key first; equal keys by path, name, line, then file.
+  // Hand-written code first, then the best key; equal keys by path, name,
+  // line, then file.
   const auto worse = [&](const Candidate& a, const Candidate& b) {
+    if (hand_written[a.file] != hand_written[b.file]) return hand_written[a.file] < hand_written[b.file];
     if (a.key != b.key) return a.key < b.key;
     const FileEntry& fa = files[a.file];
     const FileEntry& fb = files[b.file];
@@ -300,40 +313,26 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     if (!sorted[f].empty()) in_directory[directory_of[f]].push(Candidate{file_key(f, 0), f, 0});
   }
-  // One candidate per directory: its best, with the directory's discount.
-  Queue best_of_directories(worse);
-  const auto offer_directory = [&](std::uint32_t d) {
-    if (in_directory[d].empty()) return;
-    Candidate best = in_directory[d].top();
-    best.key *= directory_factor(d);
-    best_of_directories.push(best);
-  };
-  for (std::uint32_t d = 0; d < directories; ++d) offer_directory(d);
 
   // Keys only fall as declarations are taken, so a stored key bounds the
-  // fresh one: the first candidate found fresh on top is the best.
-  SymbolOrder order;
-  order.reserve(std::accumulate(sorted.begin(), sorted.end(), std::size_t{0},
-                                [](std::size_t sum, const auto& list) { return sum + list.size(); }));
-  while (!best_of_directories.empty()) {
-    const Candidate offered = best_of_directories.top();
-    best_of_directories.pop();
-    const std::uint32_t d = directory_of[offered.file];
-    Queue& queue = in_directory[d];
+  // fresh one: the first candidate found fresh on top of a directory's queue
+  // is its best.
+  const auto refresh = [&](Queue& queue) {
     for (;;) {
       Candidate top = queue.top();
       const double fresh = file_key(top.file, top.position);
-      if (fresh == top.key) break;
+      if (fresh == top.key) return;
       queue.pop();
       top.key = fresh;
       queue.push(top);
     }
+  };
+  SymbolOrder order;
+  order.reserve(std::accumulate(sorted.begin(), sorted.end(), std::size_t{0},
+                                [](std::size_t sum, const auto& list) { return sum + list.size(); }));
+  const auto take_top = [&](std::uint32_t d) {
+    Queue& queue = in_directory[d];
     const Candidate top = queue.top();
-    if (top.file != offered.file || top.position != offered.position ||
-        top.key * directory_factor(d) != offered.key) {
-      offer_directory(d);
-      continue;
-    }
     queue.pop();
     const std::uint32_t s = sorted[top.file][top.position];
     order.push_back(SymbolRef{top.file, s});
@@ -343,6 +342,48 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
     if (top.position + 1 < sorted[top.file].size()) {
       queue.push(Candidate{file_key(top.file, top.position + 1), top.file, top.position + 1});
     }
+  };
+
+  // Breadth first: every top-level directory that holds code written by
+  // hand gives its best declaration before any gives a second, the
+  // directories taken by the rank of their files together, so that a map
+  // with room for them shows the whole tree and not only its largest parts.
+  std::vector<double> directory_rank(directories, 0.0);
+  for (std::size_t f = 0; f < files.size(); ++f) directory_rank[directory_of[f]] += rank[f];
+  std::vector<std::uint32_t> by_rank(directories);
+  std::iota(by_rank.begin(), by_rank.end(), 0);
+  std::sort(by_rank.begin(), by_rank.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (directory_rank[a] != directory_rank[b]) return directory_rank[a] > directory_rank[b];
+    return directory_names[a] < directory_names[b];
+  });
+  for (std::uint32_t d : by_rank) {
+    if (in_directory[d].empty()) continue;
+    refresh(in_directory[d]);
+    if (hand_written[in_directory[d].top().file]) take_top(d);
+  }
+
+  // Then the best declaration left anywhere: one candidate per directory,
+  // its best with the directory's discount.
+  Queue best_of_directories(worse);
+  const auto offer_directory = [&](std::uint32_t d) {
+    if (in_directory[d].empty()) return;
+    Candidate best = in_directory[d].top();
+    best.key *= directory_factor(d);
+    best_of_directories.push(best);
+  };
+  for (std::uint32_t d = 0; d < directories; ++d) offer_directory(d);
+  while (!best_of_directories.empty()) {
+    const Candidate offered = best_of_directories.top();
+    best_of_directories.pop();
+    const std::uint32_t d = directory_of[offered.file];
+    refresh(in_directory[d]);
+    const Candidate top = in_directory[d].top();
+    if (top.file != offered.file || top.position != offered.position ||
+        top.key * directory_factor(d) != offered.key) {
+      offer_directory(d);
+      continue;
+    }
+    take_top(d);
     offer_directory(d);
   }
   return order;

@@ -100,6 +100,53 @@ TEST(RankByReferences, AMinifiedBundleIsShortenedAndComesLast) {
   EXPECT_EQ(outline(small.map), "src/store.ts:Store,get");
 }
 
+// Third-party code compiled into one file declares common words that every
+// file uses; it still comes after a hand-written module used by one file.
+TEST(RankByReferences, ABundleUnderCompiledLosesToAHandWrittenModule) {
+  testing::TempTree tree;
+  tree.write("dist/compiled/parser/index.js",
+             "function value(e){return e}\nfunction node(e){return e}\nfunction error(e){return e}\n");
+  tree.write("src/store.ts", "export class Store {}\n");
+  tree.write("src/view.ts", "const s = new Store();\n");
+  for (int i = 0; i < 40; ++i) {
+    tree.write("src/use" + std::to_string(i) + ".ts", "const v = value(node(error(1)));\n");
+  }
+
+  const FittedMap everything = by_references(tree.root(), kEverything);
+  expect_exact(everything);
+  EXPECT_EQ(outline(everything.map), "src/store.ts:Store|dist/compiled/parser/index.js:error,node,value");
+
+  // Room for one symbol: the module's.
+  const FittedMap one = by_references(tree.root(), 40);
+  expect_exact(one);
+  EXPECT_EQ(outline(one.map), "src/store.ts:Store");
+}
+
+// Every top-level directory gives its best declaration before any gives a
+// second, the directories in the order of their files' ranks: the little
+// used tools/ appears beside core/, whose other declarations score higher.
+TEST(RankByReferences, EachTopLevelDirectoryGivesItsBestFirst) {
+  testing::TempTree tree;
+  tree.write("core/model.py", "class Model:\n    pass\n\nclass Field:\n    pass\n\nclass Query:\n    pass\n");
+  for (int i = 0; i < 6; ++i) {
+    tree.write("core/use" + std::to_string(i) + ".py", "Model()\nField()\nQuery()\n");
+  }
+  tree.write("tools/lint.py", "def lint():\n    pass\n");
+  tree.write("tools/run.py", "lint()\n");
+
+  const FittedMap everything = by_references(tree.root(), kEverything);
+  expect_exact(everything);
+  EXPECT_EQ(outline(everything.map), "core/model.py:Field,Model,Query|tools/lint.py:lint");
+
+  // Room for two symbols: core's best, then tools' only one.
+  ASSERT_EQ(everything.map.files.size(), 2u);
+  ContextMap expected = everything.map;
+  expected.files[0].symbols.resize(1);
+  const FittedMap two = by_references(tree.root(), (serialized_size(expected) + 3) / 4);
+  expect_exact(two);
+  EXPECT_EQ(outline(two.map), "core/model.py:Field|tools/lint.py:lint");
+}
+
 TEST(RankByReferences, FilesUsedEquallyComeInPathOrder) {
   testing::TempTree tree;
   tree.write("pkg/zeta.py", "def zeta():\n    pass\n");
@@ -206,6 +253,7 @@ TEST(AuthorshipWeight, GeneratedMinifiedAndBuildOutput) {
       {"src/app.ts", minified, 1.0 / 32},
       {"src/generated/api.ts", plain, 1.0 / 32},
       {"third_party/x/y.py", plain, 1.0 / 32},
+      {"web/node_modules/x/index.js", plain, 1.0 / 32},
       {"public/app.min.js", plain, 1.0 / 32},
       {"proto/msg_pb2.py", plain, 1.0 / 32},
       {"dist/index.js", plain, 1.0 / 2},
