@@ -235,6 +235,16 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
     for (const std::uint32_t* n = graph.used.begin(u); n != graph.used.end(u); ++n) users_rank[*n] += rank[u];
   }
 
+  // A name's uses are shared among the files declaring it by their
+  // authorship: a common word that a hand-written module declares beside a
+  // few bundles of third-party code is most likely used for the module's.
+  std::vector<double> declarers_authorship(graph.ids.size(), 0.0);
+  for (std::size_t n = 0; n < graph.ids.size(); ++n) {
+    for (const std::uint32_t* f = graph.declarers.begin(n); f != graph.declarers.end(n); ++f) {
+      declarers_authorship[n] += authorship[*f];
+    }
+  }
+
   // Each file's symbols by score, best first, then name and line.
   std::vector<std::vector<double>> scores(files.size());
   std::vector<std::vector<std::uint32_t>> sorted(files.size());
@@ -247,7 +257,7 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
                                                 graph.ids.begin());
       double used_by = users_rank[n];
       if (std::binary_search(graph.used.begin(f), graph.used.end(f), n)) used_by -= rank[f];
-      used_by /= static_cast<double>(graph.declarers.count(n));
+      used_by *= authorship[f] / declarers_authorship[n];
       scores[f].push_back(authorship[f] * (std::max(used_by, 0.0) + kUnusedShare * rank[f]));
       name_index[f].push_back(n);
     }

@@ -122,6 +122,24 @@ TEST(RankByReferences, ABundleUnderCompiledLosesToAHandWrittenModule) {
   EXPECT_EQ(outline(one.map), "src/store.ts:Store");
 }
 
+// A name declared by a hand-written module and by bundles of third-party
+// code: its uses go to the module, whose declaration then outranks one used
+// by fewer files; shared equally among the five declarers they would not.
+TEST(RankByReferences, UsesOfANameGoToItsHandWrittenDeclarer) {
+  testing::TempTree tree;
+  tree.write("src/errors.ts", "export function error(message: string) {}\n");
+  for (const char* bundle : {"a", "b", "c", "d"}) {
+    tree.write(std::string("dist/compiled/") + bundle + "/index.js", "function error(e){return e}\n");
+  }
+  tree.write("src/store.ts", "export class Store {}\n");
+  for (int i = 0; i < 6; ++i) tree.write("src/view" + std::to_string(i) + ".ts", "const s = new Store();\n");
+  for (int i = 0; i < 20; ++i) tree.write("src/check" + std::to_string(i) + ".ts", "error('bad');\n");
+
+  const FittedMap fitted = by_references(tree.root(), kEverything);
+  expect_exact(fitted);
+  EXPECT_EQ(outline(fitted.map).substr(0, 38), "src/errors.ts:error|src/store.ts:Store");
+}
+
 // Every top-level directory gives its best declaration before any gives a
 // second, the directories in the order of their files' ranks: the little
 // used tools/ appears beside core/, whose other declarations score higher.
