@@ -67,6 +67,17 @@ void release_free_memory() {
 #endif
 }
 
+// malloc_trim gives back the free pages of every arena but leaves the top of
+// an indexing thread's own arena, which the allocator keeps up to a threshold
+// that it raises after each large block it frees: at its default a server with
+// two indexing threads grew from 6.1 to 9.2 MiB over 30 requests on a small
+// tree. A fixed threshold trims those tops as they are freed.
+void keep_trim_threshold_fixed() {
+#ifdef __GLIBC__
+  ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+#endif
+}
+
 // Reads and answers one request line; false at the end of input.
 Result<bool> serve_next_line(ServerSession& session, LineReader& input) {
   std::optional<std::string> response;
@@ -139,6 +150,7 @@ Status run_mcp_server(const ServerOptions& options) {
     text.push_back('\n');
     (void)write_all(STDOUT_FILENO, text);
   }};
+  keep_trim_threshold_fixed();
   ServerSession session(options, std::move(notifications));
   StreamLocks locks;
   LineReader input(STDIN_FILENO);
