@@ -95,6 +95,13 @@ std::optional<std::uint32_t> capture_id(const TSQuery* query, std::string_view n
 
 TreePtr parse_text(TSParser* parser, std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+  // A grammar's external scanner may keep state that the runtime's reset at
+  // the start of a parse does not clear (Python's remembers being inside an
+  // f-string), so a text ending in an open f-string would change how the next
+  // text on this parser is read, and with workers taking files in any order,
+  // the map. Setting the language again gives the parse a newly created
+  // scanner; it costs one small allocation.
+  ts_parser_set_language(parser, ts_parser_language(parser));
   TreePtr tree(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size())));
   // A parse that gives up keeps its partial state for a later resumption;
   // the parser is reused for other texts, so drop it.

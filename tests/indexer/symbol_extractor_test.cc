@@ -187,5 +187,19 @@ TEST(SymbolExtractor, ReusedExtractorMatchesFreshExtraction) {
   }
 }
 
+// The Python grammar's scanner remembers whether it is inside an f-string and
+// does not forget it when a parser starts on a new text: a text that ends in an
+// open f-string must not change what the next text on the same parser yields.
+TEST(SymbolExtractor, ATextEndingInsideAnFStringDoesNotLeakIntoTheNext) {
+  const std::string next = "class C:\n    def m(self):\n        pass\n";
+  const std::vector<SymbolEntry> fresh = extract_symbols(next, Language::Python);
+  ASSERT_FALSE(fresh.empty());
+  for (const char* open : {"f\"{", "x = f'{a", "f\"\"\"{\n", "def g():\n    return f'{x:{"}) {
+    SymbolExtractor extractor;
+    (void)extractor.extract(open, Language::Python);
+    EXPECT_EQ(extractor.extract(next, Language::Python), fresh) << open;
+  }
+}
+
 }  // namespace
 }  // namespace brevlo
