@@ -155,11 +155,7 @@ TEST(BrevloBinary, CommandLine) {
 // the JSON; the default is the declarations ranking.
 TEST(BrevloBinary, RankingSetting) {
   TempTree tree;
-  std::string generated = "// @generated\n";
-  for (int i = 0; i < 20; ++i) generated += "export function generated_" + std::to_string(i) + "() {}\n";
-  tree.write("gen.ts", generated);
-  tree.write("core.ts", "export function helper() {}\n");
-  tree.write("a.ts", "helper();\n");
+  testing::write_generated_beside_used_module(tree, 1);
   const std::string root = tree.root();
   auto map_json = [&](Ranking ranking) {
     Result<FittedMap> fitted = build_context_map(root, 60, IndexOptions{.ranking = ranking});

@@ -8,24 +8,16 @@
 #include <vector>
 
 #include "context_map/context_map_json.h"
+#include "support/map_outline.h"
 #include "support/random_map_input.h"
 
 namespace brevlo {
 namespace {
 
+using testing::outline;
+
 SymbolEntry fn(std::string name, std::uint64_t line = 1) {
   return SymbolEntry{std::move(name), SymbolKind::Function, line, std::nullopt};
-}
-
-// "a.py:f,g|b.py:h": the map's files and their symbols' names.
-std::string outline(const ContextMap& map) {
-  std::string text;
-  for (const FileEntry& file : map.files) {
-    if (!text.empty()) text += '|';
-    text += file.path + ':';
-    for (std::size_t i = 0; i < file.symbols.size(); ++i) text += (i != 0 ? "," : "") + file.symbols[i].name;
-  }
-  return text;
 }
 
 // Orders that jump between files: entries come in the order their first

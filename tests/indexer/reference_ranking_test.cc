@@ -9,10 +9,13 @@
 #include "context_map/context_map_json.h"
 #include "context_map/json_string.h"
 #include "indexer/build_context_map.h"
+#include "support/map_outline.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {
 namespace {
+
+using testing::outline;
 
 constexpr std::uint64_t kEverything = std::uint64_t{1} << 62;
 
@@ -20,17 +23,6 @@ FittedMap by_references(const std::string& root, std::uint64_t budget, unsigned 
   Result<FittedMap> fitted = build_context_map(root, budget, IndexOptions{.threads = threads, .ranking = Ranking::References});
   EXPECT_TRUE(fitted.ok());
   return fitted.ok() ? std::move(*fitted) : FittedMap{};
-}
-
-// "a.ts:f,g|b.ts:h": the map's files and their symbols' names.
-std::string outline(const ContextMap& map) {
-  std::string text;
-  for (const FileEntry& file : map.files) {
-    if (!text.empty()) text += '|';
-    text += file.path + ':';
-    for (std::size_t i = 0; i < file.symbols.size(); ++i) text += (i != 0 ? "," : "") + file.symbols[i].name;
-  }
-  return text;
 }
 
 void expect_exact(const FittedMap& fitted) {

@@ -10,6 +10,7 @@
 #include "context_map/context_map_json.h"
 #include "context_map/json_string.h"
 #include "indexer/build_context_map.h"
+#include "support/source_tree.h"
 #include "support/temp_tree.h"
 #include "mcp/request_lines.h"
 #include "mcp/json_reader.h"
@@ -190,12 +191,7 @@ TEST(McpMethods, ToolsCallReportsProgressForAToken) {
 // own params know no ranking.
 TEST(McpMethods, ToolsCallRankingArgument) {
   TempTree tree;
-  std::string generated = "// @generated\n";
-  for (int i = 0; i < 20; ++i) generated += "export function generated_" + std::to_string(i) + "() {}\n";
-  tree.write("gen.ts", generated);
-  tree.write("core.ts", "export function helper() {}\n");
-  tree.write("a.ts", "helper();\n");
-  tree.write("b.ts", "helper();\n");
+  testing::write_generated_beside_used_module(tree, 2);
   const std::string root = tree.root();
   auto map_text = [&](Ranking ranking) {
     Result<FittedMap> fitted = build_context_map(root, 60, IndexOptions{.ranking = ranking});

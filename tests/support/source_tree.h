@@ -45,4 +45,14 @@ inline void write_mixed_sources(const TempTree& tree, const std::string& dir) {
   tree.write(dir + "/notes.md", "# not a source\n");
 }
 
+// A generated file of twenty functions beside a one-function module that
+// `users` other files call: at small budgets the two rankings disagree on it.
+inline void write_generated_beside_used_module(const TempTree& tree, int users) {
+  std::string generated = "// @generated\n";
+  for (int i = 0; i < 20; ++i) generated += "export function generated_" + std::to_string(i) + "() {}\n";
+  tree.write("gen.ts", generated);
+  tree.write("core.ts", "export function helper() {}\n");
+  for (int i = 0; i < users; ++i) tree.write(std::string(1, static_cast<char>('a' + i)) + ".ts", "helper();\n");
+}
+
 }  // namespace brevlo::testing
