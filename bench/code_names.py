@@ -1,0 +1,295 @@
+"""The names a source file uses in its code: comments, strings and keywords left out.
+
+A small lexer per language (TypeScript/JavaScript, Python, Rust), written for
+bench/map-quality's yardstick and kept apart from brevlo's own code, so that
+the yardstick does not share brevlo's mistakes. It reads bytes and returns
+the set of identifier tokens met in code:
+
+- comments are skipped, and so are the texts of strings, characters, regular
+  expression literals and Rust lifetimes; the code inside template literals'
+  `${...}` and f-strings' `{...}` is read as code;
+- reserved words never count; a word that is a keyword only in some places
+  (`of`, `as`, `type`, `match`, `union`) counts unless the next token shows the
+  keyword's use (`for (x of xs)` does not use `of`, `of(1)` and `import { of }`
+  do); a word after `.` is a property and always counts;
+- TypeScript's predefined type names (`string`, `number`, ...) count only as
+  properties.
+
+It is a lexer, not a parser: JSX text between tags is read as code, and a `/`
+after `)` or `}` is taken for division.
+"""
+import re
+
+_JS_RESERVED = set(b"""
+break case catch class const continue debugger default delete do else enum export extends false finally for
+function if import in instanceof new null return super switch this throw true try typeof var void while with
+yield let static await implements interface package private protected public
+""".split())
+_JS_CONTEXTUAL = set(b"""
+abstract accessor as asserts async declare from get infer is keyof module namespace of out override readonly
+satisfies set type unique
+""".split())
+_TS_TYPE_NAMES = set(b"any bigint boolean never number object string symbol unknown undefined".split())
+# After these, a '/' starts a regular expression rather than a division.
+_JS_BEFORE_EXPRESSION = set(b"return typeof case in of new delete void throw instanceof yield await else do".split())
+
+_PY_KEYWORDS = set(b"""
+False None True and as assert async await break class continue def del elif else except finally for from global
+if import in is lambda nonlocal not or pass raise return try while with yield
+""".split())
+_PY_SOFT = set(b"match case type".split())
+
+_RUST_KEYWORDS = set(b"""
+as async await break const continue crate dyn else enum extern false fn for if impl in let loop match mod move mut
+pub ref return self Self static struct super trait true type unsafe use where while abstract become box do final
+macro override priv try typeof unsized virtual yield gen
+""".split())
+_RUST_WEAK = set(b"union macro_rules auto".split())
+
+# Tokens after which a contextual word is still a name: it is called, listed, assigned or read.
+_NAME_FOLLOWERS = set(b"( ) , } ; . = : ? < ! ] =>".split()) | {None}
+
+_WORD_START, _WORD_REST = rb"[A-Za-z_\x80-\xff]", rb"[A-Za-z0-9_\x80-\xff]*"
+_NUMBER = rb"\d\w*(?:\.\d\w*)?"
+_PUNCT = rb"=>|\?\.|[^\s\w]"
+_JS_TOKEN = re.compile(
+    rb"\s*(?:(?P<word>[A-Za-z_$\x80-\xff][A-Za-z0-9_$\x80-\xff]*)|(?P<number>" + _NUMBER + rb")"
+    rb"|(?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))"
+    rb"|(?P<quoted>'(?:[^'\\\n]|\\.)*(?:'|$)|\"(?:[^\"\\\n]|\\.)*(?:\"|$))"
+    rb"|(?P<punct>" + _PUNCT + rb"))", re.S | re.M)
+_JS_REGEX = re.compile(rb"/(?:[^/\\\[\n]|\\.|\[(?:[^\]\\\n]|\\.)*\])+/[A-Za-z]*")
+_TEMPLATE_TEXT = re.compile(rb"(?:[^`\\$]|\\.|\$(?!\{))*", re.S)
+
+_PY_PREFIX = re.compile(rb"([rRbBuUfF]{1,2})?('\'\'|\"\"\"|'|\")")
+_PY_TOKEN = re.compile(
+    rb"(?:[ \t\f\r]|\\\r?\n)*(?:(?P<string>(?:[rRbBuUfF]{1,2})?['\"])|(?P<word>" + _WORD_START + _WORD_REST + rb")"
+    rb"|(?P<number>" + _NUMBER + rb")|(?P<newline>\n)|(?P<comment>#[^\n]*)|(?P<punct>" + _PUNCT + rb"))")
+_RUST_TOKEN = re.compile(
+    rb"\s*(?:(?P<comment>//[^\n]*)|(?P<block>/\*)"
+    rb"|(?P<string>(?:b|c)?\"(?:[^\"\\]|\\.)*(?:\"|\Z)|(?:b|c)?r(?P<hashes>#*)\".*?(?:\"(?P=hashes)|\Z))"
+    rb"|(?P<raw>r#" + _WORD_START + _WORD_REST + rb")"
+    rb"|(?P<char>b?'(?:[^'\\\n\x80-\xff]|[\xc0-\xff][\x80-\xbf]{1,3}|\\(?:x[0-9a-fA-F]{2}|u\{[0-9a-fA-F_]{1,8}\}|.))')"
+    rb"|(?P<lifetime>'" + _WORD_START + _WORD_REST + rb")"
+    rb"|(?P<word>" + _WORD_START + _WORD_REST + rb")|(?P<number>" + _NUMBER + rb")|(?P<punct>" + _PUNCT + rb"))",
+    re.S)
+
+
+class _Tokens:
+    """Code tokens in order: (kind, bytes) with kind 'word', 'name' (never a keyword), 'literal' or 'punct'."""
+
+    def __init__(self):
+        self.items = []
+
+    def add(self, kind, value=b""):
+        self.items.append((kind, value))
+
+    def last(self):
+        return self.items[-1] if self.items else (None, None)
+
+
+def _javascript(text):
+    tokens = _Tokens()
+    braces = []  # for each open '{': True when it opened a template's '${'
+    pos, end = 0, len(text)
+    while pos < end:
+        m = _JS_TOKEN.match(text, pos)
+        if not m:
+            break
+        kind, pos = m.lastgroup, m.end()
+        if kind == "word":
+            previous = tokens.last()[1]
+            tokens.add("name" if previous in (b".", b"?.") else "word", m.group(kind))
+        elif kind in ("quoted", "number"):
+            tokens.add("literal")
+        elif kind == "punct":
+            value = m.group(kind)
+            if value == b"`" or (value == b"}" and braces and braces[-1]):
+                if value == b"}":
+                    braces.pop()
+                pos = _TEMPLATE_TEXT.match(text, pos).end()
+                if text.startswith(b"${", pos):
+                    braces.append(True)
+                    pos += 2
+                    tokens.add("punct", b"(")
+                else:
+                    pos += 1  # the closing '`'
+                    tokens.add("literal")
+                continue
+            if value == b"/":
+                before, previous = tokens.last()
+                if not (before in ("word", "name", "literal") and previous not in _JS_BEFORE_EXPRESSION
+                        or previous in (b")", b"]", b"}")):
+                    regex = _JS_REGEX.match(text, m.start(kind))
+                    if regex:
+                        pos = regex.end()
+                        tokens.add("literal")
+                        continue
+            if value == b"{":
+                braces.append(False)
+            elif value == b"}" and braces:
+                braces.pop()
+            tokens.add("punct", value)
+    return _names(tokens.items, _JS_RESERVED | _TS_TYPE_NAMES, _JS_CONTEXTUAL)
+
+
+def _python_string(text, pos, tokens):
+    """Skips the string at pos (prefix included), reading an f-string's fields as code; returns the end."""
+    m = _PY_PREFIX.match(text, pos)
+    prefix, quote = (m.group(1) or b"").lower(), m.group(2)
+    pos = m.end()
+    formatted = b"f" in prefix
+    skip = _python_string_text(quote, formatted)
+    tokens.add("literal")
+    while pos < len(text):
+        pos = skip.match(text, pos).end()
+        c = text[pos:pos + 1]
+        if text.startswith(quote, pos):
+            return pos + len(quote)
+        if c == b"\\":
+            pos += 2
+            continue
+        if c == b"\n" and len(quote) == 1:
+            return pos
+        if formatted and c == b"{":
+            if text.startswith(b"{{", pos):
+                pos += 2
+                continue
+            pos = _python_code(text, pos + 1, tokens, field=True)
+            continue
+        pos += 1  # a lone quote inside a triple-quoted string
+    return pos
+
+
+_PY_STRING_TEXT = {}
+
+
+def _python_string_text(quote, formatted):
+    """The pattern of a run of a string's bytes that cannot end it nor start a field."""
+    key = (quote, formatted)
+    if key not in _PY_STRING_TEXT:
+        stops = b"\\\\" + quote[:1] + (b"" if len(quote) == 3 else b"\\n") + (b"{" if formatted else b"")
+        _PY_STRING_TEXT[key] = re.compile(b"[^" + stops + b"]*")
+    return _PY_STRING_TEXT[key]
+
+
+def _python_code(text, pos, tokens, field=False):
+    """Reads code from pos; in an f-string's field, up to its closing '}' (a format spec is skipped as text,
+    but for its own nested fields). Returns where it stopped."""
+    depth = 0
+    end = len(text)
+    while pos < end:
+        m = _PY_TOKEN.match(text, pos)
+        if not m:
+            break
+        kind = m.lastgroup
+        if kind == "string":
+            pos = _python_string(text, m.start(kind), tokens)
+            continue
+        pos = m.end()
+        if kind == "word":
+            previous = tokens.last()[1]
+            tokens.add("name" if previous == b"." else "word", m.group(kind))
+        elif kind == "number":
+            tokens.add("literal")
+        elif kind == "newline":
+            tokens.add("newline")
+        elif kind == "punct":
+            value = m.group(kind)
+            if field and depth == 0 and (value == b"}" or value in (b":", b"!") and not text.startswith(b"=", pos)):
+                if value == b"!":  # a conversion: !r, !s or !a
+                    pos += 1
+                    continue
+                if value == b":":  # the format spec: text, with fields of its own
+                    while pos < end and text[pos:pos + 1] != b"}":
+                        if text[pos:pos + 1] == b"{":
+                            pos = _python_code(text, pos + 1, tokens, field=True)
+                        else:
+                            pos += 1
+                    pos += 1
+                return pos
+            if value in (b"(", b"[", b"{"):
+                depth += 1
+            elif value in (b")", b"]", b"}"):
+                depth -= 1
+            tokens.add("punct", value)
+    return pos
+
+
+def _python(text):
+    tokens = _Tokens()
+    tokens.add("newline")
+    _python_code(text, 0, tokens)
+    items = tokens.items
+    names = set()
+    for i, (kind, value) in enumerate(items):
+        if kind == "name":
+            names.add(value)
+        elif kind == "word" and value not in _PY_KEYWORDS:
+            if value in _PY_SOFT and items[i - 1][0] == "newline":
+                following = items[i + 1] if i + 1 < len(items) else (None, None)
+                if following[0] in ("word", "literal") or following[1] in (b"[", b"{", b"-") \
+                        or following[1] == b"(" and value != b"type":
+                    continue  # `match x:`, `case [a, b]:`, `type Alias = ...`
+            names.add(value)
+    return names
+
+
+def _rust_block_comment(text, pos):
+    depth = 0
+    while pos < len(text):
+        if text.startswith(b"/*", pos):
+            depth += 1
+            pos += 2
+        elif text.startswith(b"*/", pos):
+            depth -= 1
+            pos += 2
+            if depth == 0:
+                return pos
+        else:
+            pos += 1
+    return pos
+
+
+def _rust(text):
+    tokens = _Tokens()
+    pos, end = 0, len(text)
+    while pos < end:
+        m = _RUST_TOKEN.match(text, pos)
+        if not m:
+            break
+        kind, pos = m.lastgroup, m.end()
+        if kind == "word":
+            previous = tokens.last()[1]
+            tokens.add("name" if previous == b"." else "word", m.group(kind))
+        elif kind == "raw":
+            tokens.add("name", m.group(kind)[2:])
+        elif kind == "block":
+            pos = _rust_block_comment(text, m.start(kind))
+        elif kind == "punct":
+            tokens.add("punct", m.group(kind))
+        elif kind != "comment":
+            tokens.add("literal")
+    return _names(tokens.items, _RUST_KEYWORDS, _RUST_WEAK)
+
+
+def _names(items, reserved, contextual):
+    names = set()
+    for i, (kind, value) in enumerate(items):
+        if kind == "name":
+            names.add(value)
+        elif kind == "word" and value not in reserved:
+            if value in contextual:
+                following = items[i + 1] if i + 1 < len(items) else (None, None)
+                if following[1] not in _NAME_FOLLOWERS or following[1] == b"!" and value == b"macro_rules":
+                    continue
+            names.add(value)
+    return names
+
+
+LANGUAGES = {"ts": _javascript, "js": _javascript, "tsx": _javascript, "jsx": _javascript, "mjs": _javascript,
+             "cjs": _javascript, "py": _python, "rs": _rust}
+
+
+def code_names(text, extension):
+    """The identifier tokens used in the code of a file's bytes, for a file with this extension."""
+    return LANGUAGES[extension](text)

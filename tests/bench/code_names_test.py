@@ -1,0 +1,94 @@
+"""The yardstick's lexer: which names a file uses in its code."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
+from code_names import code_names  # noqa: E402
+
+# (case, extension, source, names used, names that must not be counted)
+CASES = [
+    ("js comments", "ts", "// helper(a)\n/* render\n more */ call()", {"call"}, {"helper", "render", "more"}),
+    ("js strings", "js", "log('quoted name', \"other word\")", {"log"}, {"quoted", "name", "other", "word"}),
+    ("js escaped quote", "js", "f('it\\'s here'); after()", {"f", "after"}, {"it", "s", "here"}),
+    ("template text and fields", "ts", "`text ${value + `inner ${deep}`} more ${other}` ; next()",
+     {"value", "deep", "other", "next"}, {"text", "inner", "more"}),
+    ("object in a template field", "ts", "`a ${ {k: v}.k } b`; tail()", {"v", "k", "tail"}, {"a", "b"}),
+    ("regex literal", "js", "const r = /word|other/g; x = a / b / c;", {"r", "x", "a", "b", "c"},
+     {"word", "other", "g"}),
+    ("regex after return", "ts", "function f() { return /abc[/]d/.test(s) }", {"f", "test", "s"}, {"abc", "d"}),
+    ("reserved words", "ts", "for (const x of xs) { if (x instanceof Y) return null; }", {"x", "xs", "Y"},
+     {"for", "const", "of", "if", "instanceof", "return", "null"}),
+    ("of as a function", "ts", "import { of, map } from 'rxjs'; of(1).pipe(map(f));", {"of", "map", "pipe", "f"},
+     {"import", "from", "rxjs"}),
+    ("contextual words as keywords", "ts", "import type { A } from './a'; type B = A; x as C; async function g() {}",
+     {"A", "B", "x", "C", "g"}, {"type", "from", "as", "async", "function"}),
+    ("property after a dot", "ts", "promise.catch(e).finally(done); obj?.delete(k); y.string",
+     {"promise", "catch", "e", "finally", "done", "obj", "delete", "k", "y", "string"}, set()),
+    ("type names", "ts", "let n: number = 1; function s(x: string): boolean {}", {"n", "s", "x"},
+     {"number", "string", "boolean", "let"}),
+    ("getter and setter", "ts", "class K { get size() {} set size(v) {} }", {"K", "size", "v"}, {"get", "set"}),
+    ("numbers", "ts", "a = 0x1F + 1e10 + 1.5 + .5", {"a"}, {"x1F", "e10", "F"}),
+    ("dollar names", "js", "$scope.apply(_$x)", {"$scope", "apply", "_$x"}, set()),
+    ("unterminated string", "js", "a('open\nb()", {"a", "b"}, {"open"}),
+
+    ("py comments and docstrings", "py", "# helper()\ndef f():\n    '''render the\n    thing'''\n    call()\n",
+     {"f", "call"}, {"helper", "render", "the", "thing", "def"}),
+    ("py prefixes", "py", "a = rb'raw word' + b\"bytes\" + R'x' + u'uni'\nnext_one()", {"a", "next_one"},
+     {"raw", "word", "bytes", "x", "uni", "rb", "R", "u"}),
+    ("py f-string fields", "py", "f'text {value!r:>{width}} more {obj.attr} {{braced}}'\n",
+     {"value", "width", "obj", "attr"}, {"text", "more", "braced", "r"}),
+    ("py f-string format spec", "py", "f'{when:%Y-%m-%d}' + F\"{n=}\"\n", {"when", "n"}, {"Y", "m", "d"}),
+    ("py nested f-string", "py", "f\"{', '.join(f'{k}={v}' for k, v in items)}\"\n",
+     {"join", "k", "v", "items"}, {"for", "in"}),
+    ("py keywords", "py", "if x is not None and y in z: pass\nlambda q: q\n", {"x", "y", "z", "q"},
+     {"if", "is", "not", "None", "and", "in", "pass", "lambda"}),
+    ("py soft keywords", "py", "match command:\n    case Point(x=0):\n        type Alias = int\n",
+     {"command", "Point", "x", "Alias", "int"}, {"match", "case", "type"}),
+    ("py soft keywords as names", "py", "match = pattern.match(s)\ntype(obj)\ncase = 1\n",
+     {"match", "pattern", "s", "type", "obj", "case"}, set()),
+    ("py escaped newline in a string", "py", "s = 'one \\\n two'\nafter()\n", {"s", "after"}, {"one", "two"}),
+
+    ("rs comments", "rs", "/// doc word\n/* outer /* inner */ still */ fn f() {}", {"f"},
+     {"doc", "word", "outer", "inner", "still", "fn"}),
+    ("rs strings", "rs", "let s = \"text\"; let r = r#\"raw \" quote\"#; let b = b\"bytes\"; go(s);",
+     {"s", "r", "b", "go"}, {"text", "raw", "quote", "bytes", "let"}),
+    ("rs chars and lifetimes", "rs", "fn f<'a>(x: &'a str) -> char { let q = '\\''; 'z' } g::<'static>()",
+     {"f", "x", "str", "char", "q", "g"}, {"a", "z", "static"}),
+    ("rs keywords", "rs", "impl Trait for S where Self: Sized { pub fn new() -> Self { Self } }",
+     {"Trait", "S", "Sized", "new"}, {"impl", "for", "where", "Self", "pub", "fn"}),
+    ("rs raw names", "rs", "let r#type = r#match(1);", {"type", "match"}, {"let"}),
+    ("rs weak keywords", "rs", "macro_rules! m { () => {} } union U { a: u8 } let union = 1; union.x",
+     {"m", "U", "a", "u8", "union", "x"}, {"macro_rules"}),
+    ("rs tuple fields", "rs", "p.0.name + 1.5", {"p", "name"}, set()),
+]
+
+
+class CodeNamesTest(unittest.TestCase):
+    def test_cases(self):
+        for case, extension, source, used, left_out in CASES:
+            with self.subTest(case):
+                names = code_names(source.encode(), extension)
+                self.assertLessEqual({n.encode() for n in used}, names)
+                self.assertFalse({n.encode() for n in left_out} & names)
+
+    def test_whole_sets(self):
+        # The exact set for one file of each language, so nothing stray is counted.
+        self.assertEqual(code_names(b"export const total = (xs: Item[]) => sum(xs); // all", "ts"),
+                         {b"total", b"xs", b"Item", b"sum"})
+        self.assertEqual(code_names(b"def area(shape):\n    return shape.width * 2  # doubled\n", "py"),
+                         {b"area", b"shape", b"width"})
+        self.assertEqual(code_names(b"pub fn run(cfg: &Config) -> Result<(), Error> { cfg.go()? }", "rs"),
+                         {b"run", b"cfg", b"Config", b"Result", b"Error", b"go"})
+
+    def test_bytes_that_are_not_code(self):
+        # Unterminated comments, strings and templates and stray bytes end the file quietly.
+        for extension, source in [("ts", b"a /* open"), ("ts", b"`open ${x"), ("py", b"'''open"),
+                                  ("py", b"f'{x"), ("rs", b"/* /* */"), ("rs", b"r##\"open"),
+                                  ("ts", b"\xff\xfe\x00\x01"), ("py", b"\\"), ("rs", b"'")]:
+            with self.subTest(source=source):
+                code_names(source, extension)
+
+
+if __name__ == "__main__":
+    unittest.main()
