@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "indexer/language.h"
-#include "indexer/tree_sitter_handles.h"
+#include "languages/language.h"
+#include "languages/tree_sitter_handles.h"
 
 namespace {
 

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "indexer/language.h"
-#include "indexer/symbol_extractor.h"
-#include "indexer/tree_sitter_handles.h"
+#include "languages/language.h"
+#include "languages/symbol_extractor.h"
+#include "languages/tree_sitter_handles.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "indexer/fit.h"
+#include "ranking/fit.h"
 
 namespace {
 

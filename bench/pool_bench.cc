@@ -44,10 +44,11 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> walls(thread_counts.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t t = 0; t < thread_counts.size(); ++t) {
-      brevlo::PoolCounters counters;
-      brevlo::IndexOptions options{.threads = thread_counts[t], .pool_counters = &counters};
+      brevlo::IndexOptions options{.threads = thread_counts[t]};
       auto start = std::chrono::steady_clock::now();
-      std::vector<brevlo::FileEntry> entries = brevlo::index_files(*root, files, options).files;
+      brevlo::IndexedTree indexed = brevlo::index_files(*root, files, {}, options);
+      const std::vector<brevlo::FileEntry>& entries = indexed.files;
+      const brevlo::PoolCounters& counters = indexed.pool;
       double wall = milliseconds(std::chrono::steady_clock::now() - start);
       walls[t].push_back(wall);
       std::printf("round %d threads %u: %.1f ms, %zu entries", round + 1, thread_counts[t], wall, entries.size());

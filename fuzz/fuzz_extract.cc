@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/utf8.h"
-#include "indexer/symbol_extractor.h"
+#include "languages/symbol_extractor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "mcp/json_reader.h"
-#include "mcp/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

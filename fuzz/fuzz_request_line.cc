@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "common/utf8.h"
-#include "mcp/json_reader.h"
+#include "json/json_reader.h"
 #include "mcp/json_rpc_request.h"
 #include "mcp/server.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "context_map/context_map_json.h"
-#include "context_map/json_string.h"
+#include "json/json_string.h"
 #include "common/utf8.h"
-#include "mcp/json_reader.h"
+#include "json/json_reader.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "indexer/fit.h"
+#include "ranking/fit.h"
 #include "indexer/index_options.h"
+#include "ranking/ranking.h"
 
 namespace brevlo {
 
@@ -16,7 +17,8 @@ namespace brevlo {
 // error from write_standard_output. With `progress`, a TerminalProgress line
 // on standard error follows the run and is erased before anything else is
 // written.
-Status run_map(std::string_view path, bool json, std::uint64_t budget, const IndexOptions& options = {},
+Status run_map(std::string_view path, bool json, std::uint64_t budget, const RankingRequest& ranking = {},
+              const IndexOptions& options = {},
                bool progress = false);
 
 // The three report lines for a fitted map, with the emojis coloured when

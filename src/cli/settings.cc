@@ -46,7 +46,7 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
   if (auto text = value_of("BREVLO_RANKING")) {
     auto ranking = ranking_named(*text);
     if (!ranking) return refused("BREVLO_RANKING", *text, "expected declarations or references");
-    settings.index.ranking = *ranking;
+    settings.ranking = *ranking;
   }
   if (auto text = value_of("BREVLO_CACHE_MB")) {
     auto megabytes = whole_number(*text, std::numeric_limits<std::uint64_t>::max() / kBytesPerMegabyte);

@@ -5,13 +5,15 @@
 
 #include "common/error.h"
 #include "indexer/index_options.h"
+#include "ranking/ranking.h"
 
 namespace brevlo {
 
 // The settings that the help screens do not show, from BREVLO_* environment
 // variables read once at start. An unset or empty variable keeps its default.
 struct Settings {
-  IndexOptions index;                          // BREVLO_THREADS, BREVLO_RANKING
+  IndexOptions index;                                  // BREVLO_THREADS
+  Ranking ranking = Ranking::Declarations;             // BREVLO_RANKING
   std::uint64_t cache_bytes = std::uint64_t{1} << 30;  // BREVLO_CACHE_MB; 0 turns the server's cache off
 };
 

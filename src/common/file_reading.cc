@@ -94,3 +94,13 @@ Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path) {
 }
 
 }  // namespace brevlo
+
+namespace brevlo {
+
+std::optional<std::string> read_text_file(const std::string& path) {
+  Result<std::string> text = read_regular_file(AT_FDCWD, path.c_str());
+  if (!text) return std::nullopt;
+  return std::move(*text);
+}
+
+}  // namespace brevlo

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/error.h"
@@ -14,6 +15,9 @@ namespace brevlo {
 // refused without being read, so a FIFO never blocks and a device never
 // floods. Interrupted reads are retried.
 Result<std::string> read_regular_file(int dir_fd, const char* path);
+
+// The text of the regular file at `path`, or none when it cannot be read.
+std::optional<std::string> read_text_file(const std::string& path);
 
 // A text together with what a cache of results made from it needs to judge
 // later whether the file may have changed since.

@@ -3,7 +3,8 @@
 #include <limits>
 #include <string_view>
 
-#include "context_map/json_string.h"
+#include "common/saturating.h"
+#include "json/json_string.h"
 
 namespace brevlo {
 namespace {
@@ -91,13 +92,6 @@ std::uint64_t empty_map_size(const std::string& root) {
   return kMapHead.size() + json_string_size(root) + kMapFiles.size() + kMapTail.size();
 }
 
-namespace {
-
-constexpr std::uint64_t kMaxSize = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) { return a > kMaxSize - b ? kMaxSize : a + b; }
-
-}  // namespace
 
 std::uint64_t GrowingMapSize::with_symbol(std::uint64_t symbol_bytes) const {
   return add_saturating(add_saturating(bytes_, symbol_bytes), 1);  // ',' before the symbol

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/paths.h"
 #include "common/utf8.h"
 #include "discovery/walker.h"
 
@@ -35,15 +36,9 @@ std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWa
 
 std::string relative_entry_path(const std::string& resolved_root, const std::string& path) {
   std::string_view rest = path;
-  if (rest.starts_with(resolved_root)) {
-    std::string_view after = rest.substr(resolved_root.size());
-    if (after.empty()) {
-      rest = after;
-    } else if (after.front() == '/') {
-      rest = after.substr(1);
-    } else if (resolved_root.ends_with('/')) {
-      rest = after;  // the root is "/"
-    }
+  if (is_at_or_below(resolved_root, path)) {
+    rest.remove_prefix(resolved_root.size());
+    if (rest.starts_with('/')) rest.remove_prefix(1);
   }
   std::string text = lossy_utf8(rest);
   std::replace(text.begin(), text.end(), '\\', '/');

@@ -62,12 +62,6 @@ std::string read_value(std::string_view text, std::size_t& i) {
   return value;
 }
 
-std::optional<std::string> read_config_file(const std::string& path) {
-  Result<std::string> text = read_regular_file(AT_FDCWD, path.c_str());
-  if (!text) return std::nullopt;
-  return std::move(*text);
-}
-
 std::optional<std::string> non_empty(const std::optional<std::string>& value) {
   if (value && !value->empty()) return value;
   return std::nullopt;
@@ -81,7 +75,7 @@ std::optional<std::string> xdg_directory(const GitUserEnvironment& user) {
 
 std::optional<std::string> setting_in(const std::optional<std::string>& config_path, const GitUserEnvironment& user) {
   if (!config_path) return std::nullopt;
-  auto config = read_config_file(*config_path);
+  auto config = read_text_file(*config_path);
   if (!config) return std::nullopt;
   auto value = excludes_file_setting(*config);
   if (!value || value->empty()) return std::nullopt;

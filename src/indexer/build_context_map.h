@@ -4,14 +4,15 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "indexer/fit.h"
 #include "indexer/index_options.h"
+#include "ranking/fit.h"
+#include "ranking/ranking.h"
 
 namespace brevlo {
 
-// Resolves, walks, extracts and fits: the one indexing call of both commands.
-// Fails only with "failed to resolve root path: {root}".
+// Resolves, walks, extracts, ranks and fits: the one indexing call of both
+// commands. Fails only with "failed to resolve root path: {root}".
 Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget,
-                                    const IndexOptions& options = {});
+                                    const RankingRequest& ranking = {}, const IndexOptions& options = {});
 
 }  // namespace brevlo

@@ -9,7 +9,8 @@
 
 namespace brevlo {
 
-IndexedFile index_file(const std::string& path, Language language, SymbolExtractor& extractor, bool with_uses) {
+IndexedFile index_file(const std::string& path, Language language, SymbolExtractor& extractor,
+                       const Gathering& gathering) {
   IndexedFile indexed;
   Result<ObservedRead> read = read_regular_file_observed(AT_FDCWD, path.c_str());
   if (!read) return indexed;
@@ -19,7 +20,7 @@ IndexedFile index_file(const std::string& path, Language language, SymbolExtract
   if (opened == file_status_of(read->at_end)) indexed.read = ReadStamp{opened, read->started_ns};
   if (!is_valid_utf8(text)) return indexed;
   indexed.symbols = extractor.extract(text, language);
-  if (with_uses) indexed.uses = gather_uses(text);
+  if (gathering.uses) indexed.uses = gather_uses(text);
   return indexed;
 }
 

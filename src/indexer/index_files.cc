@@ -5,14 +5,14 @@
 #include <optional>
 #include <utility>
 
+#include "cache/extraction_cache.h"
+#include "common/thread_count.h"
 #include "discovery/collect_files.h"
 #include "discovery/root.h"
-#include "indexer/extraction_cache.h"
 #include "indexer/file_indexing.h"
-#include "indexer/language.h"
-#include "indexer/symbol_extractor.h"
-#include "indexer/thread_count.h"
 #include "indexer/worker_pool.h"
+#include "languages/language.h"
+#include "languages/symbol_extractor.h"
 
 namespace brevlo {
 
@@ -43,11 +43,11 @@ struct Indexed {
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
-               bool with_uses, std::vector<IndexedFile>& results, IndexProgress* progress, Indexed& indexed)
+               const Gathering& gathering, std::vector<IndexedFile>& results, IndexProgress* progress, Indexed& indexed)
       : files_(files),
         order_(order),
         extractors_(workers),
-        with_uses_(with_uses),
+        gathering_(gathering),
         results_(results),
         progress_(progress),
         indexed_(indexed) {}
@@ -56,7 +56,7 @@ class IndexingWork final : public PoolWork {
     std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
     if (!extractor) extractor = std::make_unique<SymbolExtractor>();
     const Recognised& file = order_[item];
-    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, with_uses_);
+    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, gathering_);
   }
 
   void finished(std::size_t item) override { indexed_.add(results_[order_[item].walk_index], progress_); }
@@ -65,7 +65,7 @@ class IndexingWork final : public PoolWork {
   const std::vector<WalkedFile>& files_;
   const std::vector<Recognised>& order_;
   std::vector<std::unique_ptr<SymbolExtractor>> extractors_;
-  bool with_uses_;
+  Gathering gathering_;
   std::vector<IndexedFile>& results_;
   IndexProgress* progress_;
   Indexed& indexed_;
@@ -74,21 +74,20 @@ class IndexingWork final : public PoolWork {
 // The IndexedFile of every file of `order` into its walk index's slot of
 // `results`, on `workers` threads. Largest files first: a multi-megabyte file
 // taken last would keep one core parsing while the others have nothing left.
-void index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
-                   const IndexOptions& options, std::vector<IndexedFile>& results, Indexed& indexed) {
+PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
+                           const Gathering& gathering, IndexProgress* progress, std::vector<IndexedFile>& results,
+                           Indexed& indexed) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
-  IndexingWork work(files, order, workers, options.ranking == Ranking::References, results, options.progress,
-                    indexed);
-  PoolCounters counters = run_worker_pool(workers, order.size(), work);
-  if (options.pool_counters != nullptr) *options.pool_counters = std::move(counters);
+  IndexingWork work(files, order, workers, gathering, results, progress, indexed);
+  return run_worker_pool(workers, order.size(), work);
 }
 
 // Fills `results` with the cached extraction of every recognised file whose
 // status from the walk still holds, and returns the others, to be read. All
 // lookups come before any store, so that making room for a new entry never
 // evicts one this run is about to find.
-std::vector<Recognised> look_up(ExtractionCache& cache, Ranking ranking, const std::vector<WalkedFile>& files,
+std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gathering, const std::vector<WalkedFile>& files,
                                 const std::vector<Recognised>& recognised, std::vector<IndexedFile>& results,
                                 Indexed& indexed, IndexProgress* progress) {
   std::vector<Recognised> to_read;
@@ -96,7 +95,7 @@ std::vector<Recognised> look_up(ExtractionCache& cache, Ranking ranking, const s
     const WalkedFile& walked = files[file.walk_index];
     // A file the walk could not take the status of is read, never looked up.
     std::optional<IndexedFile> cached;
-    if (walked.status) cached = cache.find(walked.path, *walked.status, ranking);
+    if (walked.status) cached = cache.find(walked.path, *walked.status, gathering);
     if (cached) {
       results[file.walk_index] = std::move(*cached);
       indexed.add(results[file.walk_index], progress);
@@ -112,7 +111,7 @@ std::vector<Recognised> look_up(ExtractionCache& cache, Ranking ranking, const s
 bool is_recognised_file(std::string_view name) { return language_for_path(name).has_value(); }
 
 IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                        const IndexOptions& options) {
+                        const Gathering& gathering, const IndexOptions& options) {
   std::vector<Recognised> recognised;
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::optional<Language> language = language_for_path(files[i].path);
@@ -127,33 +126,32 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   std::vector<Recognised> to_read;
   if (cache != nullptr) {
     cache->begin_run();
-    to_read = look_up(*cache, options.ranking, files, recognised, results, indexed, options.progress);
+    to_read = look_up(*cache, gathering, files, recognised, results, indexed, options.progress);
   } else {
     to_read = recognised;
   }
 
-  const bool with_uses = options.ranking == Ranking::References;
+  IndexedTree tree;
   unsigned workers = options.threads != 0 ? options.threads : available_cpus();
   if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
     SymbolExtractor extractor;
     for (const Recognised& file : to_read) {
-      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, with_uses);
+      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering);
       indexed.add(results[file.walk_index], options.progress);
     }
   } else {
-    index_in_pool(files, to_read, workers, options, results, indexed);
+    tree.pool = index_in_pool(files, to_read, workers, gathering, options.progress, results, indexed);
   }
 
   if (cache != nullptr) {
     for (const Recognised& file : to_read) {
-      cache->store(files[file.walk_index].path, results[file.walk_index], options.ranking);
+      cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
     }
     cache->end_run(resolved_root);
   }
 
-  IndexedTree tree;
   for (const Recognised& file : recognised) {
     IndexedFile& result = results[file.walk_index];
     if (result.symbols.empty()) {
@@ -162,19 +160,19 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     }
     tree.files.push_back(FileEntry{relative_entry_path(resolved_root, files[file.walk_index].path),
                                    std::move(result.symbols)});
-    if (with_uses) tree.uses.push_back(std::move(result.uses));
+    if (gathering.uses) tree.uses.push_back(std::move(result.uses));
   }
   return tree;
 }
 
-Result<Discovery> discover(std::string_view root, const IndexOptions& options) {
+Result<Discovery> discover(std::string_view root, const Gathering& gathering, const IndexOptions& options) {
   Result<std::string> resolved = resolve_root(root);
   if (!resolved) return resolved.error();
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
   std::vector<WalkedFile> files = collect_files(discovery.resolved_root, is_recognised_file);
   discovery.scanned_files = files.size();
-  discovery.indexed = index_files(discovery.resolved_root, files, options);
+  discovery.indexed = index_files(discovery.resolved_root, files, gathering, options);
   return discovery;
 }
 

@@ -9,7 +9,9 @@
 #include "context_map/context_map.h"
 #include "discovery/walker.h"
 #include "indexer/index_options.h"
-#include "indexer/name_uses.h"
+#include "indexer/worker_pool.h"
+#include "languages/extraction.h"
+#include "languages/name_uses.h"
 
 namespace brevlo {
 
@@ -17,14 +19,18 @@ struct IndexedTree {
   // A FileEntry for every recognised file with at least one symbol, in the
   // order of the walk.
   std::vector<FileEntry> files;
-  // For the ranking by references only, else empty: uses[i] are the uses of
-  // files[i]; other_uses those of the readable files that declared nothing.
+  // Only when the gathering asked for uses, else empty: uses[i] are the uses
+  // of files[i]; other_uses those of the readable files that declared nothing.
   std::vector<FileUses> uses;
   std::vector<FileUses> other_uses;
+  // How the pool spent its time; empty when the calling thread indexed alone.
+  PoolCounters pool;
 };
 
+// Recognises, looks up, extracts (on the pool) and stores every file of the
+// walk that has a language, gathering what `gathering` asks for.
 IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                        const IndexOptions& options = {});
+                        const Gathering& gathering = {}, const IndexOptions& options = {});
 
 // Whether a file of this name is indexed: the walk takes a status of those.
 bool is_recognised_file(std::string_view name);
@@ -36,6 +42,6 @@ struct Discovery {
 };
 
 // resolve_root, collect_files and index_files in one call.
-Result<Discovery> discover(std::string_view root, const IndexOptions& options = {});
+Result<Discovery> discover(std::string_view root, const Gathering& gathering = {}, const IndexOptions& options = {});
 
 }  // namespace brevlo

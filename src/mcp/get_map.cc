@@ -5,7 +5,7 @@
 
 #include "budget/parse_budget.h"
 #include "context_map/context_map_json.h"
-#include "mcp/json_type_error.h"
+#include "json/json_type_error.h"
 
 namespace brevlo {
 namespace {
@@ -66,7 +66,7 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
 }
 
 std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& value,
-                                                     Ranking ranking, IndexProgress* progress) {
+                                                     const RankingRequest& ranking, IndexProgress* progress) {
   Result<GetMapParams> params = read_get_map_params(value);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
 
@@ -82,7 +82,7 @@ std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, con
 }
 
 std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& params) {
-  std::variant<std::string, JsonRpcError> text = get_map_text(session, params, session.options().index.ranking);
+  std::variant<std::string, JsonRpcError> text = get_map_text(session, params, RankingRequest{.ranking = session.options().ranking});
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);
   JsonObject result;
   result.set("map", std::move(std::get<std::string>(text)));

@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 #include "mcp/json_rpc_request.h"
-#include "mcp/json_value.h"
+#include "json/json_value.h"
 #include "mcp/server_session.h"
 
 namespace brevlo {
@@ -27,7 +27,8 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& params)
 // for refused params or budget, -32000 when the map cannot be built. The map
 // is built through `session`, with `ranking`, told to `progress` when given.
 std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& params,
-                                                     Ranking ranking, IndexProgress* progress = nullptr);
+                                                     const RankingRequest& ranking,
+                                                     IndexProgress* progress = nullptr);
 
 // The get_map method: {"map": <the map text as a string>}, or the error. The
 // map is ranked as the server was started with.

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "mcp/json_reader.h"
-#include "mcp/json_type_error.h"
+#include "json/json_reader.h"
+#include "json/json_type_error.h"
 
 namespace brevlo {
 namespace {

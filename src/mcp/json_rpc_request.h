@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "mcp/json_value.h"
+#include "json/json_value.h"
 
 namespace brevlo {
 

@@ -94,7 +94,7 @@ std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, 
   std::optional<JsonValue> arguments;
   if (const JsonValue* given = param(params, "arguments"); given && !given->is_null()) arguments = *given;
   // `ranking` belongs to the tool alone: get_map's own params ignore it.
-  Ranking ranking = session.options().index.ranking;
+  Ranking ranking = session.options().ranking;
   if (const JsonValue* named = param(arguments, "ranking"); named && !named->is_null()) {
     std::optional<Ranking> chosen;
     if (named->kind() == JsonValue::Kind::String) chosen = ranking_named(named->as_string());
@@ -108,7 +108,7 @@ std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, 
     progress.emplace(std::move(*token), session.notifications().send, session.notifications().progress_interval);
   }
   std::variant<std::string, JsonRpcError> text =
-      get_map_text(session, arguments, ranking, progress ? &*progress : nullptr);
+      get_map_text(session, arguments, RankingRequest{.ranking = ranking}, progress ? &*progress : nullptr);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return tool_result(std::move(error->message), true);
   return tool_result(std::move(std::get<std::string>(text)), false);
 }

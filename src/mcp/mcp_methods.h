@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "mcp/json_rpc_request.h"
-#include "mcp/json_value.h"
+#include "json/json_value.h"
 #include "mcp/server_session.h"
 
 namespace brevlo {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mcp/json_writer.h"
+#include "json/json_writer.h"
 
 namespace brevlo {
 

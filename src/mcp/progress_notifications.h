@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "indexer/index_options.h"
-#include "mcp/json_value.h"
+#include "json/json_value.h"
 
 namespace brevlo {
 

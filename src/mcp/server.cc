@@ -13,7 +13,7 @@
 #include "common/utf8.h"
 #include "mcp/get_map.h"
 #include "mcp/json_rpc_request.h"
-#include "mcp/json_writer.h"
+#include "json/json_writer.h"
 #include "mcp/line_reader.h"
 #include "mcp/mcp_methods.h"
 

@@ -9,15 +9,14 @@ namespace brevlo {
 ServerSession::ServerSession(ServerOptions options, Notifications notifications)
     : options_(std::move(options)),
       notifications_(std::move(notifications)),
-      cache_(options_.cache_bytes > 0 ? std::make_unique<ExtractionCache>(options_.cache_bytes) : nullptr) {}
+      cache_(options_.cache_bytes > 0 ? std::make_unique<MemoryCache>(options_.cache_bytes) : nullptr) {}
 
-Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget, Ranking ranking,
-                                          IndexProgress* progress) {
+Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget,
+                                          const RankingRequest& ranking, IndexProgress* progress) {
   IndexOptions index = options_.index;
-  index.ranking = ranking;
   index.progress = progress;
   index.cache = cache_.get();
-  return build_context_map(root, token_budget, index);
+  return build_context_map(root, token_budget, ranking, index);
 }
 
 }  // namespace brevlo

@@ -5,17 +5,19 @@
 #include <memory>
 #include <string_view>
 
+#include "cache/memory_cache.h"
 #include "common/error.h"
-#include "indexer/extraction_cache.h"
-#include "indexer/fit.h"
 #include "indexer/index_options.h"
 #include "mcp/progress_notifications.h"
+#include "ranking/fit.h"
+#include "ranking/ranking.h"
 
 namespace brevlo {
 
 // What the server is started with.
 struct ServerOptions {
   IndexOptions index;
+  Ranking ranking = Ranking::Declarations;  // unless a request asks for another
   std::uint64_t cache_bytes = 0;  // cap of the extraction cache kept between requests; 0 keeps none
 };
 
@@ -38,17 +40,18 @@ class ServerSession {
   const Notifications& notifications() const { return notifications_; }
 
   // The fitted map of `root` under `token_budget`, built with the session's
-  // index options but for `ranking`, told to `progress` when given.
-  Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, Ranking ranking,
+  // index options and cache, ranked as `ranking` asks, told to `progress`
+  // when given.
+  Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
                               IndexProgress* progress = nullptr);
 
   // Null when the cache is off.
-  const ExtractionCache* cache() const { return cache_.get(); }
+  const MemoryCache* cache() const { return cache_.get(); }
 
  private:
   ServerOptions options_;
   Notifications notifications_;
-  std::unique_ptr<ExtractionCache> cache_;
+  std::unique_ptr<MemoryCache> cache_;
 };
 
 }  // namespace brevlo

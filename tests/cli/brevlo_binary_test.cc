@@ -158,7 +158,7 @@ TEST(BrevloBinary, RankingSetting) {
   testing::write_generated_beside_used_module(tree, 1);
   const std::string root = tree.root();
   auto map_json = [&](Ranking ranking) {
-    Result<FittedMap> fitted = build_context_map(root, 60, IndexOptions{.ranking = ranking});
+    Result<FittedMap> fitted = build_context_map(root, 60, RankingRequest{.ranking = ranking});
     EXPECT_TRUE(fitted.ok());
     return *serialize_context_map(fitted->map);
   };

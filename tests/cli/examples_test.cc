@@ -12,7 +12,7 @@
 
 #include "cli/run_binary.h"
 #include "common/utf8.h"
-#include "context_map/json_string.h"
+#include "json/json_string.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {

@@ -22,7 +22,7 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     Result<Settings> settings = settings_from(environment);
     ASSERT_TRUE(settings.ok()) << value;
     EXPECT_EQ(settings->index.threads, 0u);
-    EXPECT_EQ(settings->index.ranking, Ranking::Declarations);
+    EXPECT_EQ(settings->ranking, Ranking::Declarations);
     EXPECT_EQ(settings->cache_bytes, std::uint64_t{1} << 30);
   }
 }
@@ -32,13 +32,13 @@ TEST(ReadSettings, AcceptedValues) {
       settings_from({{"BREVLO_THREADS", "1024"}, {"BREVLO_RANKING", "references"}, {"BREVLO_CACHE_MB", "0"}});
   ASSERT_TRUE(settings.ok());
   EXPECT_EQ(settings->index.threads, 1024u);
-  EXPECT_EQ(settings->index.ranking, Ranking::References);
+  EXPECT_EQ(settings->ranking, Ranking::References);
   EXPECT_EQ(settings->cache_bytes, 0u);
 
   settings = settings_from({{"BREVLO_THREADS", "1"}, {"BREVLO_RANKING", "declarations"}, {"BREVLO_CACHE_MB", "3"}});
   ASSERT_TRUE(settings.ok());
   EXPECT_EQ(settings->index.threads, 1u);
-  EXPECT_EQ(settings->index.ranking, Ranking::Declarations);
+  EXPECT_EQ(settings->ranking, Ranking::Declarations);
   EXPECT_EQ(settings->cache_bytes, 3u << 20);
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "context_map/json_string.h"
+#include "json/json_string.h"
 
 namespace brevlo {
 namespace {

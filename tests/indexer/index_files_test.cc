@@ -47,7 +47,7 @@ TEST(IndexFiles, KeepsFilesWithSymbolsOnly) {
 
 // The map text `map --json` gives for `root` under `budget` tokens.
 std::string map_text(const std::string& root, std::uint64_t budget, unsigned threads) {
-  Result<FittedMap> fitted = build_context_map(root, budget, IndexOptions{.threads = threads});
+  Result<FittedMap> fitted = build_context_map(root, budget, {}, IndexOptions{.threads = threads});
   EXPECT_TRUE(fitted.ok());
   if (!fitted) return "";
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -131,8 +131,8 @@ TEST(IndexFiles, ProgressAndThePoolByThreadCount) {
   for (const Row& row : std::vector<Row>{{1, 0}, {2, 2}, {8, 8}, {1024, recognised}}) {
     SCOPED_TRACE("threads " + std::to_string(row.threads));
     ProgressLog progress;
-    PoolCounters counters;
-    index_files(root, files, IndexOptions{.threads = row.threads, .progress = &progress, .pool_counters = &counters});
+    const PoolCounters counters =
+        index_files(root, files, Gathering{}, IndexOptions{.threads = row.threads, .progress = &progress}).pool;
     EXPECT_EQ(progress.collected_, std::vector<std::uint64_t>{recognised});
     ASSERT_EQ(progress.indexed_.size(), recognised);
     EXPECT_EQ(progress.indexed_.back(), std::make_pair(recognised, total_bytes));
@@ -192,7 +192,7 @@ TEST(IndexFiles, FilesChangedDuringTheRun) {
         if (done == 1) change.apply(tree, "r/z.ts");
       };
       std::vector<FileEntry> entries =
-          index_files(root, files, IndexOptions{.threads = threads, .progress = &progress}).files;
+          index_files(root, files, Gathering{}, IndexOptions{.threads = threads, .progress = &progress}).files;
       std::string listed;
       for (const FileEntry& entry : entries) {
         listed += entry.path + ":";
@@ -223,12 +223,12 @@ TEST(IndexFiles, CarriesUsesForTheReferencesRanking) {
   const std::string root = tree.path("r");
   const std::vector<WalkedFile> paths = collect_files(root, GitUserEnvironment{});
 
-  const IndexedTree by_declarations = index_files(root, paths, IndexOptions{.threads = 1});
+  const IndexedTree by_declarations = index_files(root, paths, Gathering{}, IndexOptions{.threads = 1});
   EXPECT_EQ(by_declarations.files.size(), 2u);
   EXPECT_TRUE(by_declarations.uses.empty());
   EXPECT_TRUE(by_declarations.other_uses.empty());
 
-  const IndexedTree one = index_files(root, paths, IndexOptions{.threads = 1, .ranking = Ranking::References});
+  const IndexedTree one = index_files(root, paths, Gathering{.uses = true}, IndexOptions{.threads = 1});
   ASSERT_EQ(one.files.size(), 2u);
   ASSERT_EQ(one.uses.size(), 2u);
   EXPECT_EQ(one.uses[0], gather_uses("function alpha() { return beta(); }\n"));
@@ -236,7 +236,7 @@ TEST(IndexFiles, CarriesUsesForTheReferencesRanking) {
   ASSERT_EQ(one.other_uses.size(), 1u);  // c.ts; the empty d.ts uses nothing
   EXPECT_EQ(one.other_uses[0], gather_uses("alpha(); gamma;\n"));
 
-  const IndexedTree pooled = index_files(root, paths, IndexOptions{.threads = 3, .ranking = Ranking::References});
+  const IndexedTree pooled = index_files(root, paths, Gathering{.uses = true}, IndexOptions{.threads = 3});
   EXPECT_EQ(pooled.files, one.files);
   EXPECT_EQ(pooled.uses, one.uses);
   EXPECT_EQ(pooled.other_uses, one.other_uses);

@@ -10,7 +10,7 @@
 #include "context_map/context_map_json.h"
 #include "indexer/build_context_map.h"
 #include "support/temp_tree.h"
-#include "mcp/json_reader.h"
+#include "json/json_reader.h"
 
 namespace brevlo {
 namespace {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "context_map/json_string.h"
+#include "json/json_string.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "mcp/json_writer.h"
+#include "json/json_writer.h"
 
 namespace brevlo {
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "context_map/context_map_json.h"
-#include "context_map/json_string.h"
+#include "json/json_string.h"
 #include "indexer/build_context_map.h"
 #include "support/source_tree.h"
 #include "support/temp_tree.h"
 #include "mcp/request_lines.h"
-#include "mcp/json_reader.h"
-#include "mcp/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "mcp/progress_notifications.h"
 #include "mcp/server.h"
 
@@ -194,7 +194,7 @@ TEST(McpMethods, ToolsCallRankingArgument) {
   testing::write_generated_beside_used_module(tree, 2);
   const std::string root = tree.root();
   auto map_text = [&](Ranking ranking) {
-    Result<FittedMap> fitted = build_context_map(root, 60, IndexOptions{.ranking = ranking});
+    Result<FittedMap> fitted = build_context_map(root, 60, RankingRequest{.ranking = ranking});
     EXPECT_TRUE(fitted.ok());
     return *serialize_context_map(fitted->map);
   };
@@ -202,7 +202,7 @@ TEST(McpMethods, ToolsCallRankingArgument) {
   const std::string by_references = map_text(Ranking::References);
   ASSERT_NE(by_declarations, by_references);
 
-  const ServerOptions references{.index = {.ranking = Ranking::References}};
+  const ServerOptions references{.index = {}, .ranking = Ranking::References};
   const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
                            R"(","budget":60)";
   const std::string refused = R"(invalid ranking: expected "declarations" or "references")";
@@ -222,7 +222,7 @@ TEST(McpMethods, ToolsCallRankingArgument) {
   };
   for (const RankingCase& c : cases) {
     SCOPED_TRACE(call + c.arguments + " on a server ranking by " +
-                 std::string(ranking_name(c.options.index.ranking)));
+                 std::string(ranking_name(c.options.ranking)));
     EXPECT_EQ(respond(call + c.arguments, c.options), c.response);
   }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "mcp/json_reader.h"
-#include "mcp/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 
 namespace brevlo {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "context_map/context_map_json.h"
-#include "context_map/json_string.h"
+#include "json/json_string.h"
 #include "indexer/build_context_map.h"
 #include "support/temp_tree.h"
 #include "mcp/server.h"

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "indexer/extraction_cache.h"
+#include "cache/memory_cache.h"
+#include "cache/racily_clean.h"
 #include "mcp/server.h"
 #include "support/temp_tree.h"
 
@@ -222,7 +223,7 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
         EXPECT_EQ(answers.first.find(step.hides), std::string::npos) << step.hides;
       }
 
-      const ExtractionCache* cache = session.cache();
+      const MemoryCache* cache = session.cache();
       if (cache == nullptr) continue;
       EXPECT_LE(cache->bytes(), config.cache_bytes);
       for (const std::string& path : step.uncached) EXPECT_FALSE(cache->contains(tree.path(path))) << path;

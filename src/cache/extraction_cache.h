@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cache/indexed_file.h"
+#include "discovery/file_status.h"
+#include "languages/extraction.h"
+
+namespace brevlo {
+
+// Extraction results kept from earlier runs, as the indexing run sees them.
+// A run calls begin_run, looks up every recognised file whose status the walk
+// took, reads and extracts the others, stores what it read and ends with
+// end_run. A result found must equal what reading the file now would give:
+// answers never depend on what a cache holds. Calls come from the run's
+// coordinating thread, one at a time.
+class ExtractionCache {
+ public:
+  virtual ~ExtractionCache() = default;
+
+  // Starts the run of one request.
+  virtual void begin_run() = 0;
+
+  // The result for the file at `path` (absolute) as reading it for
+  // `gathering` would give it, if the cache can vouch that the file is
+  // unchanged since: `walked` is its status from this run's walk.
+  virtual std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
+                                          const Gathering& gathering) = 0;
+
+  // Offers the result of reading `path` for `gathering`; the cache keeps it
+  // only if it can tell later whether the file has changed.
+  virtual void store(const std::string& path, const IndexedFile& indexed, const Gathering& gathering) = 0;
+
+  // Ends the run over `resolved_root`: entries below it that this run neither
+  // found nor stored belong to files its walk no longer yields.
+  virtual void end_run(const std::string& resolved_root) = 0;
+};
+
+}  // namespace brevlo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "context_map/context_map.h"
+#include "languages/language.h"
+
+namespace brevlo {
+
+// Extracts symbols from source texts. Holds, per language, one parser, one
+// compiled query and one cursor, created the first time a file of that
+// language comes along and reused for every later file; compiling the
+// TypeScript query alone costs milliseconds, more than parsing most files.
+// One extractor lives for one indexing run.
+class SymbolExtractor {
+ public:
+  SymbolExtractor();
+  ~SymbolExtractor();
+  SymbolExtractor(const SymbolExtractor&) = delete;
+  SymbolExtractor& operator=(const SymbolExtractor&) = delete;
+
+  // The symbols of `text` (valid UTF-8, parsed in place), sorted by line, then
+  // name bytes. Never fails; text with syntax errors yields what still matches.
+  std::vector<SymbolEntry> extract(std::string_view text, Language language);
+
+ private:
+  struct LanguageState;
+  std::array<std::unique_ptr<LanguageState>, kLanguageCount> states_;
+};
+
+// One-off extraction with a fresh parser and query.
+std::vector<SymbolEntry> extract_symbols(std::string_view text, Language language);
+
+}  // namespace brevlo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "context_map/context_map.h"
+#include "ranking/symbol_order.h"
+
+namespace brevlo {
+
+inline constexpr std::uint64_t BYTES_PER_TOKEN = 4;
+inline constexpr std::uint64_t MIN_MAP_BYTES = 22;
+
+struct IndexStats {
+  std::uint64_t scanned_files = 0;
+  std::uint64_t indexed_files = 0;
+  std::uint64_t retained_files = 0;
+  std::uint64_t token_budget = 0;
+  std::uint64_t requested_bytes = 0;
+  std::uint64_t effective_cap_bytes = 0;
+  std::uint64_t output_bytes = 0;
+
+  bool operator==(const IndexStats&) const = default;
+};
+
+struct FittedMap {
+  ContextMap map;
+  IndexStats stats;
+};
+
+// Keeps, symbol by symbol in `order` (a ranking of `files`), what fits in
+// `token_budget` * 4 bytes of serialised map. The root is shortened, or the
+// cap raised to the smallest map, when even the map without files does not
+// fit.
+FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> files, const SymbolOrder& order,
+                       std::uint64_t scanned_files, std::uint64_t token_budget);
+
+// fit_in_order with the default ranking, rank_by_declarations.
+FittedMap fit_to_budget(const std::string& resolved_root, std::vector<FileEntry> files,
+                        std::uint64_t scanned_files, std::uint64_t token_budget);
+
+}  // namespace brevlo

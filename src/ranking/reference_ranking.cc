@@ -1,0 +1,402 @@
+#include "ranking/reference_ranking.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <numeric>
+#include <queue>
+#include <unordered_map>
+#include <utility>
+
+#include "common/utf8.h"
+#include "json/json_string.h"
+
+namespace brevlo {
+namespace {
+
+// PageRank's usual damping; a fixed number of rounds, not a convergence
+// test, so that every run does the same arithmetic in the same order.
+constexpr double kDamping = 0.85;
+constexpr int kRounds = 30;
+
+// Weights of code made by a program, against 1 for code written by hand.
+constexpr double kGenerated = 1.0 / 32;    // says so, minified, or in a generated or vendored place
+constexpr double kBuildOutput = 1.0 / 2;   // dist/ or build/: ranks below its sources, if those are there
+
+// What a declaration nobody uses scores, per unit of its file's rank: such
+// declarations come after used ones, those of central files first.
+constexpr double kUnusedShare = 1.0 / 64;
+
+// Discounts of a declaration's score for each one already taken from its
+// file, from its top-level directory, and under its name.
+constexpr double kFileDiscount = 1.0 / 2;
+constexpr double kDirectoryDiscount = 1.0 / 4;
+constexpr double kNameDiscount = 1.0;
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
+
+constexpr std::string_view kGeneratedDirectories[] = {"generated",   "__generated__", "vendor",       "vendored",
+                                                      "third_party", "third-party",   "node_modules", "compiled",
+                                                      "bundled"};
+constexpr std::string_view kBuildDirectories[] = {"dist", "build"};
+constexpr std::string_view kGeneratedNameParts[] = {".min.", ".bundle.", ".generated.", "_generated.", "_pb2.",
+                                                    ".pb."};
+
+bool is_one_of(std::string_view word, const auto& list) {
+  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
+
+std::string_view top_directory(std::string_view path) {
+  const std::size_t slash = path.find('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Compressed lists: the items of row r are items[start[r] .. start[r + 1]).
+struct Rows {
+  std::vector<std::size_t> start{0};
+  std::vector<std::uint32_t> items;
+
+  std::size_t size() const { return start.size() - 1; }
+  const std::uint32_t* begin(std::size_t r) const { return items.data() + start[r]; }
+  const std::uint32_t* end(std::size_t r) const { return items.data() + start[r + 1]; }
+  std::size_t count(std::size_t r) const { return start[r + 1] - start[r]; }
+  void close_row() { start.push_back(items.size()); }
+};
+
+// The names declared in the entries and who declares and uses them.
+struct NameGraph {
+  std::vector<NameId> ids;      // declared names, ascending; a name's index is its place here
+  Rows declarers;               // per name: the entries declaring it, ascending
+  Rows declared;                // per entry: its names, ascending
+  Rows used;                    // per file (entries, then the others): names it uses that another file declares
+  std::vector<std::uint8_t> own_use;  // parallel to used.items: the user declares that name too
+};
+
+NameGraph build_graph(const std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
+                      const std::vector<FileUses>& other_uses) {
+  NameGraph graph;
+  std::vector<std::pair<NameId, std::uint32_t>> declarations;  // (name, entry)
+  for (std::uint32_t f = 0; f < files.size(); ++f) {
+    for (const SymbolEntry& symbol : files[f].symbols) declarations.emplace_back(name_id(symbol.name), f);
+  }
+  std::sort(declarations.begin(), declarations.end());
+  declarations.erase(std::unique(declarations.begin(), declarations.end()), declarations.end());
+
+  std::vector<std::vector<std::uint32_t>> declared_by_file(files.size());
+  for (std::size_t i = 0; i < declarations.size(); ++i) {
+    if (i == 0 || declarations[i].first != declarations[i - 1].first) {
+      if (i != 0) graph.declarers.close_row();
+      graph.ids.push_back(declarations[i].first);
+    }
+    graph.declarers.items.push_back(declarations[i].second);
+    declared_by_file[declarations[i].second].push_back(static_cast<std::uint32_t>(graph.ids.size() - 1));
+  }
+  if (!declarations.empty()) graph.declarers.close_row();
+  for (const std::vector<std::uint32_t>& names : declared_by_file) {
+    graph.declared.items.insert(graph.declared.items.end(), names.begin(), names.end());
+    graph.declared.close_row();
+  }
+
+  const std::size_t nodes = uses.size() + other_uses.size();
+  for (std::size_t u = 0; u < nodes; ++u) {
+    const std::vector<NameId>& names = u < uses.size() ? uses[u].names : other_uses[u - uses.size()].names;
+    // Both lists ascending: one merge finds the declared names this file uses.
+    std::size_t d = 0;
+    for (NameId name : names) {
+      while (d < graph.ids.size() && graph.ids[d] < name) ++d;
+      if (d == graph.ids.size()) break;
+      if (graph.ids[d] != name) continue;
+      const bool declares = u < files.size() && std::binary_search(graph.declarers.begin(d), graph.declarers.end(d),
+                                                                    static_cast<std::uint32_t>(u));
+      if (declares && graph.declarers.count(d) == 1) continue;  // only its own
+      graph.used.items.push_back(static_cast<std::uint32_t>(d));
+      graph.own_use.push_back(declares ? 1 : 0);
+    }
+    graph.used.close_row();
+  }
+  return graph;
+}
+
+// PageRank over the files: each file hands its rank in equal parts to the
+// names it uses, and each name to the other files that declare it.
+std::vector<double> file_ranks(const NameGraph& graph, const std::vector<double>& personal) {
+  const std::size_t nodes = personal.size();
+  const std::size_t names = graph.ids.size();
+  std::vector<double> rank = personal;
+  std::vector<double> from_others(names);     // rank reaching a name from files that do not declare it
+  std::vector<double> from_declarers(names);  // from those that do, per other declarer
+  for (int round = 0; round < kRounds; ++round) {
+    std::fill(from_others.begin(), from_others.end(), 0.0);
+    std::fill(from_declarers.begin(), from_declarers.end(), 0.0);
+    double dangling = 0;
+    for (std::size_t u = 0; u < nodes; ++u) {
+      const std::size_t out = graph.used.count(u);
+      if (out == 0) {
+        dangling += rank[u];
+        continue;
+      }
+      const double share = rank[u] / static_cast<double>(out);
+      for (std::size_t i = graph.used.start[u]; i < graph.used.start[u + 1]; ++i) {
+        const std::uint32_t n = graph.used.items[i];
+        if (graph.own_use[i]) {
+          from_declarers[n] += share / static_cast<double>(graph.declarers.count(n) - 1);
+        } else {
+          from_others[n] += share;
+        }
+      }
+    }
+    std::vector<double> next(nodes);
+    for (std::size_t u = 0; u < nodes; ++u) next[u] = ((1 - kDamping) + kDamping * dangling) * personal[u];
+    for (std::size_t d = 0; d < graph.declared.size(); ++d) {
+      const std::size_t out = graph.used.count(d);
+      double inflow = 0;
+      for (const std::uint32_t* n = graph.declared.begin(d); n != graph.declared.end(d); ++n) {
+        const double declarers = static_cast<double>(graph.declarers.count(*n));
+        inflow += from_others[*n] / declarers + from_declarers[*n];
+        // Its own part of what it handed to the name went to the others only.
+        if (out != 0 && declarers > 1 &&
+            std::binary_search(graph.used.begin(d), graph.used.end(d), *n)) {
+          inflow -= rank[d] / static_cast<double>(out) / (declarers - 1);
+        }
+      }
+      next[d] += kDamping * inflow;
+    }
+    rank = std::move(next);
+  }
+  return rank;
+}
+
+// One declaration waiting to be taken.
+struct Candidate {
+  double key;
+  std::uint32_t file;
+  std::uint32_t position;  // in its file's sorted order
+};
+
+}  // namespace
+
+std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes) {
+  if (json_string_size(signature) - 2 <= max_bytes) return std::string(signature);
+  const std::uint64_t room = max_bytes < kEllipsis.size() ? 0 : max_bytes - kEllipsis.size();
+  std::uint64_t used = 0;
+  std::size_t end = 0;
+  while (end < signature.size()) {
+    const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(signature[end]));
+    const std::uint64_t bytes = json_string_size(signature.substr(end, length)) - 2;
+    if (used + bytes > room) break;
+    used += bytes;
+    end += length;
+  }
+  std::string shortened(signature.substr(0, end));
+  shortened.append(kEllipsis);
+  return shortened;
+}
+
+double authorship_weight(std::string_view path, const FileUses& uses) {
+  if (uses.generated || uses.minified) return kGenerated;
+  double weight = 1;
+  std::size_t start = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+    const std::string_view directory = path.substr(start, slash - start);
+    if (is_one_of(directory, kGeneratedDirectories)) return kGenerated;
+    if (is_one_of(directory, kBuildDirectories)) weight = kBuildOutput;
+    start = slash + 1;
+  }
+  const std::string_view name = path.substr(start);
+  for (std::string_view part : kGeneratedNameParts) {
+    if (name.find(part) != std::string_view::npos) return kGenerated;
+  }
+  return weight;
+}
+
+SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
+                               const std::vector<FileUses>& other_uses) {
+  for (FileEntry& file : files) {
+    for (SymbolEntry& symbol : file.symbols) {
+      if (symbol.signature) *symbol.signature = shortened_signature(*symbol.signature, kMaxSignatureBytes);
+    }
+  }
+
+  const NameGraph graph = build_graph(files, uses, other_uses);
+  const std::size_t nodes = uses.size() + other_uses.size();
+  std::vector<double> authorship(nodes);
+  for (std::size_t u = 0; u < nodes; ++u) {
+    authorship[u] = u < files.size() ? authorship_weight(files[u].path, uses[u])
+                                     : authorship_weight(std::string_view(), other_uses[u - files.size()]);
+  }
+  std::vector<double> personal = authorship;
+  const double total = std::accumulate(personal.begin(), personal.end(), 0.0);
+  for (double& p : personal) p /= total;
+  std::vector<double> rank = file_ranks(graph, personal);
+  for (double& r : rank) r *= static_cast<double>(nodes);  // 1 on average
+
+  // What the files that use a name hold of rank, all together.
+  std::vector<double> users_rank(graph.ids.size(), 0.0);
+  for (std::size_t u = 0; u < nodes; ++u) {
+    for (const std::uint32_t* n = graph.used.begin(u); n != graph.used.end(u); ++n) users_rank[*n] += rank[u];
+  }
+
+  // A name's uses are shared among the files declaring it by their
+  // authorship: a common word that a hand-written module declares beside a
+  // few bundles of third-party code is most likely used for the module's.
+  std::vector<double> declarers_authorship(graph.ids.size(), 0.0);
+  for (std::size_t n = 0; n < graph.ids.size(); ++n) {
+    for (const std::uint32_t* f = graph.declarers.begin(n); f != graph.declarers.end(n); ++f) {
+      declarers_authorship[n] += authorship[*f];
+    }
+  }
+
+  // Each file's symbols by score, best first, then name and line.
+  std::vector<std::vector<double>> scores(files.size());
+  std::vector<std::vector<std::uint32_t>> sorted(files.size());
+  std::vector<std::vector<std::uint32_t>> name_index(files.size());
+  for (std::uint32_t f = 0; f < files.size(); ++f) {
+    const std::vector<SymbolEntry>& symbols = files[f].symbols;
+    for (const SymbolEntry& symbol : symbols) {
+      const NameId id = name_id(symbol.name);
+      const auto n = static_cast<std::uint32_t>(std::lower_bound(graph.ids.begin(), graph.ids.end(), id) -
+                                                graph.ids.begin());
+      double used_by = users_rank[n];
+      if (std::binary_search(graph.used.begin(f), graph.used.end(f), n)) used_by -= rank[f];
+      used_by *= authorship[f] / declarers_authorship[n];
+      scores[f].push_back(authorship[f] * (std::max(used_by, 0.0) + kUnusedShare * rank[f]));
+      name_index[f].push_back(n);
+    }
+    sorted[f].resize(symbols.size());
+    std::iota(sorted[f].begin(), sorted[f].end(), 0);
+    std::stable_sort(sorted[f].begin(), sorted[f].end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (scores[f][a] != scores[f][b]) return scores[f][a] > scores[f][b];
+      if (symbols[a].name != symbols[b].name) return symbols[a].name < symbols[b].name;
+      return symbols[a].line < symbols[b].line;
+    });
+  }
+
+  // Top-level directories, numbered in file order; files at the root are
+  // one more, named "".
+  std::vector<std::uint32_t> directory_of(files.size());
+  std::vector<std::string_view> directory_names;
+  {
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      const auto [at, added] =
+          numbers.try_emplace(top_directory(files[f].path), static_cast<std::uint32_t>(numbers.size()));
+      if (added) directory_names.push_back(at->first);
+      directory_of[f] = at->second;
+    }
+  }
+  const std::size_t directories = directory_names.size();
+
+  // Code made by a program is not what an agent reads or edits: its
+  // declarations come after all those written by hand. A weight alone cannot
+  // hold them back, since a bundle of third-party code declares common words
+  // ("for", "catch", "node") that nearly every file uses.
+  std::vector<std::uint8_t> hand_written(files.size());
+  for (std::size_t f = 0; f < files.size(); ++f) hand_written[f] = authorship[f] > kGenerated ? 1 : 0;
+
+  std::vector<std::uint32_t> taken_from_file(files.size(), 0);
+  std::vector<std::uint32_t> taken_from_directory(directories, 0);
+  std::vector<std::uint32_t> taken_under_name(graph.ids.size(), 0);
+  // A file's candidate is keyed without its directory's discount, which all
+  // files of a directory share: taking from a directory then changes the key
+  // of the directory alone, not of each of its files.
+  const auto file_key = [&](std::uint32_t f, std::uint32_t position) {
+    const std::uint32_t s = sorted[f][position];
+    return scores[f][s] / (1 + kFileDiscount * taken_from_file[f]) /
+           (1 + kNameDiscount * taken_under_name[name_index[f][s]]);
+  };
+  const auto directory_factor = [&](std::uint32_t d) { return 1 / (1 + kDirectoryDiscount * taken_from_directory[d]); };
+  // Hand-written code first, then the best key; equal keys by path, name,
+  // line, then file.
+  const auto worse = [&](const Candidate& a, const Candidate& b) {
+    if (hand_written[a.file] != hand_written[b.file]) return hand_written[a.file] < hand_written[b.file];
+    if (a.key != b.key) return a.key < b.key;
+    const FileEntry& fa = files[a.file];
+    const FileEntry& fb = files[b.file];
+    if (fa.path != fb.path) return fa.path > fb.path;
+    const SymbolEntry& sa = fa.symbols[sorted[a.file][a.position]];
+    const SymbolEntry& sb = fb.symbols[sorted[b.file][b.position]];
+    if (sa.name != sb.name) return sa.name > sb.name;
+    if (sa.line != sb.line) return sa.line > sb.line;
+    return a.file > b.file;
+  };
+  using Queue = std::priority_queue<Candidate, std::vector<Candidate>, decltype(worse)>;
+  std::vector<Queue> in_directory(directories, Queue(worse));
+  for (std::uint32_t f = 0; f < files.size(); ++f) {
+    if (!sorted[f].empty()) in_directory[directory_of[f]].push(Candidate{file_key(f, 0), f, 0});
+  }
+
+  // Keys only fall as declarations are taken, so a stored key bounds the
+  // fresh one: the first candidate found fresh on top of a directory's queue
+  // is its best.
+  const auto refresh = [&](Queue& queue) {
+    for (;;) {
+      Candidate top = queue.top();
+      const double fresh = file_key(top.file, top.position);
+      if (fresh == top.key) return;
+      queue.pop();
+      top.key = fresh;
+      queue.push(top);
+    }
+  };
+  SymbolOrder order;
+  order.reserve(std::accumulate(sorted.begin(), sorted.end(), std::size_t{0},
+                                [](std::size_t sum, const auto& list) { return sum + list.size(); }));
+  const auto take_top = [&](std::uint32_t d) {
+    Queue& queue = in_directory[d];
+    const Candidate top = queue.top();
+    queue.pop();
+    const std::uint32_t s = sorted[top.file][top.position];
+    order.push_back(SymbolRef{top.file, s});
+    ++taken_from_file[top.file];
+    ++taken_from_directory[d];
+    ++taken_under_name[name_index[top.file][s]];
+    if (top.position + 1 < sorted[top.file].size()) {
+      queue.push(Candidate{file_key(top.file, top.position + 1), top.file, top.position + 1});
+    }
+  };
+
+  // Breadth first: every top-level directory that holds code written by
+  // hand gives its best declaration before any gives a second, the
+  // directories taken by the rank of their files together, so that a map
+  // with room for them shows the whole tree and not only its largest parts.
+  std::vector<double> directory_rank(directories, 0.0);
+  for (std::size_t f = 0; f < files.size(); ++f) directory_rank[directory_of[f]] += rank[f];
+  std::vector<std::uint32_t> by_rank(directories);
+  std::iota(by_rank.begin(), by_rank.end(), 0);
+  std::sort(by_rank.begin(), by_rank.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (directory_rank[a] != directory_rank[b]) return directory_rank[a] > directory_rank[b];
+    return directory_names[a] < directory_names[b];
+  });
+  for (std::uint32_t d : by_rank) {
+    if (in_directory[d].empty()) continue;
+    refresh(in_directory[d]);
+    if (hand_written[in_directory[d].top().file]) take_top(d);
+  }
+
+  // Then the best declaration left anywhere: one candidate per directory,
+  // its best with the directory's discount.
+  Queue best_of_directories(worse);
+  const auto offer_directory = [&](std::uint32_t d) {
+    if (in_directory[d].empty()) return;
+    Candidate best = in_directory[d].top();
+    best.key *= directory_factor(d);
+    best_of_directories.push(best);
+  };
+  for (std::uint32_t d = 0; d < directories; ++d) offer_directory(d);
+  while (!best_of_directories.empty()) {
+    const Candidate offered = best_of_directories.top();
+    best_of_directories.pop();
+    const std::uint32_t d = directory_of[offered.file];
+    refresh(in_directory[d]);
+    const Candidate top = in_directory[d].top();
+    if (top.file != offered.file || top.position != offered.position ||
+        top.key * directory_factor(d) != offered.key) {
+      offer_directory(d);
+      continue;
+    }
+    take_top(d);
+    offer_directory(d);
+  }
+  return order;
+}
+
+}  // namespace brevlo

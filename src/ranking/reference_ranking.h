@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "context_map/context_map.h"
+#include "languages/name_uses.h"
+#include "ranking/symbol_order.h"
+
+namespace brevlo {
+
+// No signature in a map ranked by references takes more bytes of JSON
+// string content than this, "…" included.
+inline constexpr std::uint64_t kMaxSignatureBytes = 200;
+
+// `signature` cut at a character boundary and ended with "…" so that its
+// JSON string content takes at most `max_bytes`; unchanged if it already does.
+std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes);
+
+// How much a file's place in the tree and its text say it was made by a
+// program (generated, bundled, minified, build output): 1 for code written by
+// hand, less for the rest.
+double authorship_weight(std::string_view path, const FileUses& uses);
+
+// The ranking by references. `uses[i]` are the uses of `files[i]`;
+// `other_uses` those of files that declared nothing, which count as users
+// only.
+//
+// Files are ranked by a PageRank over the graph of files that use names
+// declared in other files, with generated, minified and build-output files
+// demoted. A declaration scores by the ranks of the other files that use its
+// name, shared among the files declaring that name. The order first takes
+// the best declaration of each top-level directory that holds code written by
+// hand, directories by rank; then the best declaration left, each one
+// discounted by how many have already been taken from its file, from its
+// top-level directory and under its name, so that one file or one directory
+// cannot take the budget while others hold declarations used as much, and a
+// name declared in many copies is not repeated. Declarations of generated,
+// minified or vendored files come after all others. Ties go by path, name and
+// line. Long signatures are shortened in `files`.
+SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
+                               const std::vector<FileUses>& other_uses);
+
+}  // namespace brevlo

@@ -1,0 +1,205 @@
+#include "languages/symbol_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace brevlo {
+
+void PrintTo(const SymbolEntry& entry, std::ostream* out) {
+  *out << "{" << entry.name << ", " << symbol_kind_text(entry.kind) << ", line " << entry.line << ", "
+       << (entry.signature ? "\"" + *entry.signature + "\"" : std::string("no signature")) << "}";
+}
+
+namespace {
+
+constexpr SymbolKind kClass = SymbolKind::Class;
+constexpr SymbolKind kFunction = SymbolKind::Function;
+constexpr SymbolKind kMethod = SymbolKind::Method;
+constexpr SymbolKind kInterface = SymbolKind::Interface;
+constexpr SymbolKind kType = SymbolKind::Type;
+
+struct Case {
+  const char* what;
+  Language language;
+  std::string text;
+  std::vector<SymbolEntry> symbols;
+};
+
+void expect_cases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(extract_symbols(c.text, c.language), c.symbols) << c.what;
+  }
+}
+
+TEST(ExtractSymbols, EmptyTextGivesNothing) {
+  for (Language language : {Language::TypeScript, Language::Tsx, Language::Python, Language::Rust}) {
+    EXPECT_TRUE(extract_symbols("", language).empty()) << static_cast<int>(language);
+  }
+}
+
+TEST(ExtractSymbols, TypeScriptDeclarations) {
+  expect_cases({
+      {"one-line function", Language::TypeScript, "function f(a: number) { return a; }",
+       {{"f", kFunction, 1, "function f(a: number) { return a; }"}}},
+      {"method inside a class", Language::TypeScript,
+       "// header\n\nclass Point {\n  x = 0;\n  norm(): number {\n    return 0;\n  }\n}\n",
+       {{"Point", kClass, 3, "class Point {"}, {"norm", kMethod, 5, "norm(): number {"}}},
+      {"method in an object literal", Language::TypeScript, "const o = {\n  run() {\n    return 1;\n  },\n};\n",
+       {{"run", kMethod, 2, "run() {"}}},
+      {"interface and type alias", Language::TypeScript,
+       "interface Shape {\n  area(): number;\n}\ntype Id = string;\n",
+       {{"Shape", kInterface, 1, "interface Shape {"}, {"Id", kType, 4, "type Id = string;"}}},
+      {"const arrow and function expression in one statement", Language::TypeScript,
+       "const a = () => 1, n = 2, b = function () {\n  return 2;\n};\n",
+       {{"a", kFunction, 1, "const a = () => 1, n = 2, b = function () {"},
+        {"b", kFunction, 1, "const a = () => 1, n = 2, b = function () {"}}},
+      {"let arrow", Language::TypeScript, "  let g = async (x) => x;",
+       {{"g", kFunction, 1, "let g = async (x) => x;"}}},
+      {"exported declarations leave the keyword out", Language::TypeScript,
+       "export function handler(req) {\n  return req;\n}\nexport const h = () => 0;\n",
+       {{"handler", kFunction, 1, "function handler(req) {"}, {"h", kFunction, 4, "const h = () => 0;"}}},
+      {"nested function", Language::TypeScript, "function outer() {\n  function inner() {}\n}\n",
+       {{"outer", kFunction, 1, "function outer() {"}, {"inner", kFunction, 2, "function inner() {}"}}},
+      {"enum, abstract class, var arrow and generator have no symbol of their own", Language::TypeScript,
+       "enum Color { Red }\nabstract class Base {\n  run() { return 1; }\n  abstract stop(): void;\n}\n"
+       "var v = () => 1;\nfunction* gen() { yield 1; }\n",
+       {{"run", kMethod, 3, "run() { return 1; }"}}},
+      {"tsx grammar takes the same query", Language::Tsx,
+       "export default function App() {\n  return <div className=\"a\">hi</div>;\n}\nclass Box {}\n",
+       {{"App", kFunction, 1, "function App() {"}, {"Box", kClass, 4, "class Box {}"}}},
+  });
+}
+
+TEST(ExtractSymbols, PythonDeclarations) {
+  expect_cases({
+      {"class with a method, and a function", Language::Python,
+       "class A:\n    def m(self):\n        pass\n\ndef top():\n    pass\n",
+       {{"A", kClass, 1, "class A:"}, {"m", kFunction, 2, "def m(self):"}, {"top", kFunction, 5, "def top():"}}},
+      {"decorated function starts at its def line", Language::Python,
+       "@decorator\n@other(1)\ndef f(x):\n    return x\n", {{"f", kFunction, 3, "def f(x):"}}},
+      {"async function", Language::Python, "async def go():\n    pass\n",
+       {{"go", kFunction, 1, "async def go():"}}},
+      {"module-level assignment", Language::Python, "x = lambda: 1\nY = 2\n", {}},
+  });
+}
+
+TEST(ExtractSymbols, RustDeclarations) {
+  expect_cases({
+      {"struct, enum, and functions inside impl, mod and trait", Language::Rust,
+       "struct Point { x: i32 }\nenum E { A, B }\nimpl Point {\n    fn new() -> Self { todo!() }\n}\n"
+       "mod inner {\n    fn helper() {}\n}\ntrait T { fn required(&self); fn provided(&self) {} }\n"
+       "const C: i32 = 1;\ntype Alias = i32;\n",
+       {{"Point", kClass, 1, "struct Point { x: i32 }"},
+        {"E", kType, 2, "enum E { A, B }"},
+        {"new", kFunction, 4, "fn new() -> Self { todo!() }"},
+        {"helper", kFunction, 7, "fn helper() {}"},
+        {"provided", kFunction, 9, "fn provided(&self) {}"}}},
+      {"visibility is part of the item", Language::Rust, "pub(crate) fn run() {}\n",
+       {{"run", kFunction, 1, "pub(crate) fn run() {}"}}},
+  });
+}
+
+TEST(ExtractSymbols, LinesAndSignatures) {
+  const std::string long_body(6000, 'x');
+  expect_cases({
+      {"blank first line counts", Language::TypeScript, "\nfunction g() {}\n",
+       {{"g", kFunction, 2, "function g() {}"}}},
+      {"CRLF line ends", Language::TypeScript, "class A {\r\n  m() {}\r\n}\r\nfunction f() {\r\n}\r\n",
+       {{"A", kClass, 1, "class A {"}, {"m", kMethod, 2, "m() {}"}, {"f", kFunction, 4, "function f() {"}}},
+      {"a lone carriage return does not start a line", Language::Python, "x = 1\rdef f():\n    pass\n",
+       {{"f", kFunction, 1, "def f():"}}},
+      {"parameter list broken after the parenthesis", Language::TypeScript,
+       "function wide(\n  a: string,\n  b: number,\n) {}\n", {{"wide", kFunction, 1, "function wide("}}},
+      {"Unicode white space trimmed at the ends only", Language::Rust,
+       "fn f() { // a\xC2\xA0" "b\xC2\xA0\xE3\x80\x80\t\n}\n", {{"f", kFunction, 1, "fn f() { // a\xC2\xA0" "b"}}},
+      {"Unicode white space before a line feed in Python", Language::Python,
+       "def f():  # note\xE2\x80\xAF\r\n    pass\r\n", {{"f", kFunction, 1, "def f():  # note"}}},
+      {"very long first line kept whole", Language::TypeScript,
+       "function f() { return \"" + long_body + "\"; }\n",
+       {{"f", kFunction, 1, "function f() { return \"" + long_body + "\"; }"}}},
+      {"names are kept as written", Language::TypeScript, "function caf\xC3\xA9\xE6\x97\xA5() {}",
+       {{"caf\xC3\xA9\xE6\x97\xA5", kFunction, 1, "function caf\xC3\xA9\xE6\x97\xA5() {}"}}},
+  });
+}
+
+TEST(ExtractSymbols, OrderIsLineThenNameBytes) {
+  expect_cases({
+      {"b and a on one line", Language::TypeScript, "function b() {} function a() {}",
+       {{"a", kFunction, 1, "function a() {}"}, {"b", kFunction, 1, "function b() {}"}}},
+      {"a prefix sorts first and upper case before lower", Language::Rust,
+       "fn ab() {} fn a() {} fn B() {}\nfn z() {}",
+       {{"B", kFunction, 1, "fn B() {}"}, {"a", kFunction, 1, "fn a() {}"}, {"ab", kFunction, 1, "fn ab() {}"},
+        {"z", kFunction, 2, "fn z() {}"}}},
+      {"same name on one line keeps match order", Language::TypeScript, "function f(b) {} function f(a) {}",
+       {{"f", kFunction, 1, "function f(b) {}"}, {"f", kFunction, 1, "function f(a) {}"}}},
+      {"a later line never comes first", Language::Python, "def z():\n    def a():\n        pass\n",
+       {{"z", kFunction, 1, "def z():"}, {"a", kFunction, 2, "def a():"}}},
+  });
+}
+
+TEST(ExtractSymbols, InvalidSyntaxStillYieldsWhatMatches) {
+  expect_cases({
+      {"stray brackets between declarations", Language::TypeScript,
+       "function ok() {}\n)))(((\nclass C {}\n", {{"ok", kFunction, 1, "function ok() {}"}}},
+      {"unfinished Python", Language::Python, "def good():\n    pass\n\ndef bad(:\n",
+       {{"good", kFunction, 1, "def good():"}, {"bad", kFunction, 4, "def bad(:"}}},
+      {"unbalanced attribute in Rust", Language::Rust, "fn fine() {}\n#![[[\n", {{"fine", kFunction, 1, "fn fine() {}"}}},
+  });
+}
+
+TEST(ExtractSymbols, JsxInAJavaScriptFileGoesThroughTheTypeScriptGrammar) {
+  // The TypeScript grammar reads the element as a type assertion and loses
+  // its footing until the end of the text; the TSX grammar would not.
+  ASSERT_EQ(language_for_path("src/App.js"), Language::TypeScript);
+  const std::string text = "const B = () => <span>{a}</span>;\nfunction after() {}\n";
+  const SymbolEntry b{"B", kFunction, 1, "const B = () => <span>{a}</span>;"};
+  const SymbolEntry after{"after", kFunction, 2, "function after() {}"};
+  EXPECT_EQ(extract_symbols(text, Language::TypeScript), std::vector<SymbolEntry>{b});
+  EXPECT_EQ(extract_symbols(text, Language::Tsx), (std::vector<SymbolEntry>{b, after}));
+}
+
+TEST(SymbolExtractor, ReusedExtractorMatchesFreshExtraction) {
+  const std::vector<std::pair<Language, std::string>> texts = {
+      {Language::TypeScript, "class A {\n  m() {}\n}\nconst f = () => 1;\n"},
+      {Language::Python, "class P:\n    def m(self): pass\n"},
+      {Language::Rust, "struct S;\nimpl S { fn go(&self) {} }\n"},
+      {Language::Tsx, "const C = () => <b>{1}</b>;\ninterface Props { a: string }\n"},
+      {Language::TypeScript, ""},
+      {Language::TypeScript, "function broken( {\nfunction fine() {}\n"},
+      {Language::Rust, "enum E { A }\nfn main() {}\n"},
+      {Language::Python, "@d\ndef f():\n    pass\n"},
+      {Language::Tsx, "type T = number;\nfunction g() { return <i/>; }\n"},
+      {Language::TypeScript, "class A {\n  m() {}\n}\nconst f = () => 1;\n"},
+  };
+  SymbolExtractor extractor;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [language, text] : texts) {
+      std::vector<SymbolEntry> fresh = extract_symbols(text, language);
+      EXPECT_EQ(extractor.extract(text, language), fresh) << "round " << round << ": " << text;
+      if (!text.empty() && text.find("broken") == std::string::npos) {
+        EXPECT_FALSE(fresh.empty()) << text;
+      }
+    }
+  }
+}
+
+// The Python grammar's scanner remembers whether it is inside an f-string and
+// does not forget it when a parser starts on a new text: a text that ends in an
+// open f-string must not change what the next text on the same parser yields.
+TEST(SymbolExtractor, ATextEndingInsideAnFStringDoesNotLeakIntoTheNext) {
+  const std::string next = "class C:\n    def m(self):\n        pass\n";
+  const std::vector<SymbolEntry> fresh = extract_symbols(next, Language::Python);
+  ASSERT_FALSE(fresh.empty());
+  for (const char* open : {"f\"{", "x = f'{a", "f\"\"\"{\n", "def g():\n    return f'{x:{"}) {
+    SymbolExtractor extractor;
+    (void)extractor.extract(open, Language::Python);
+    EXPECT_EQ(extractor.extract(next, Language::Python), fresh) << open;
+  }
+}
+
+}  // namespace
+}  // namespace brevlo
