@@ -65,15 +65,12 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
   }
 }
 
-std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& value,
+std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
                                                      const RankingRequest& ranking, IndexProgress* progress) {
-  Result<GetMapParams> params = read_get_map_params(value);
-  if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
-
-  Result<std::uint64_t> tokens = parse_budget(params->budget);
+  Result<std::uint64_t> tokens = parse_budget(params.budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted = session.build_map(params->path, *tokens, ranking, progress);
+  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, progress);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -81,8 +78,11 @@ std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, con
   return std::move(*text);
 }
 
-std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& params) {
-  std::variant<std::string, JsonRpcError> text = get_map_text(session, params, RankingRequest{.ranking = session.options().ranking});
+std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& value) {
+  Result<GetMapParams> params = read_get_map_params(value);
+  if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
+  std::variant<std::string, JsonRpcError> text =
+      get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking});
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);
   JsonObject result;
   result.set("map", std::move(std::get<std::string>(text)));

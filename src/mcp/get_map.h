@@ -24,9 +24,9 @@ struct GetMapParams {
 Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& params);
 
 // The context map text for the params, or the error to answer with: -32602
-// for refused params or budget, -32000 when the map cannot be built. The map
-// is built through `session`, with `ranking`, told to `progress` when given.
-std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const std::optional<JsonValue>& params,
+// for a refused budget, -32000 when the map cannot be built. The map is built
+// through `session`, ranked as `ranking` asks, told to `progress` when given.
+std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
                                                      const RankingRequest& ranking,
                                                      IndexProgress* progress = nullptr);
 

@@ -26,13 +26,13 @@ std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session,
 std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession& session,
                                                   const std::optional<JsonValue>& params);
 
-// The one tool, get_map, with its description and input schema.
+// The tools of the tools table, with their descriptions and input schemas.
 std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession& session,
                                                         const std::optional<JsonValue>& params);
 
-// Calls the tool `name` with `arguments`, read like get_map's params. The map
-// text, or the message that get_map would fail with, comes back as the one
-// text content, flagged by isError. An unknown tool is -32602. With a
+// Calls the tool `name` of the tools table with `arguments`, read as its
+// table says. Its text, or the message of a refusal or failure, comes back
+// as the one text content, flagged by isError. An unknown tool is -32602. With a
 // progress token in `_meta`, notifications/progress go out through the
 // session while the map is built.
 std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session,

@@ -172,53 +172,19 @@ struct Candidate {
   std::uint32_t position;  // in its file's sorted order
 };
 
-}  // namespace
+// How much each file counts: its authorship weight and its PageRank, both per
+// node of the graph (entries, then the files that declared nothing).
+struct FileRanks {
+  std::vector<double> authorship;
+  std::vector<double> rank;  // 1 on average
+};
 
-std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes) {
-  if (json_string_size(signature) - 2 <= max_bytes) return std::string(signature);
-  const std::uint64_t room = max_bytes < kEllipsis.size() ? 0 : max_bytes - kEllipsis.size();
-  std::uint64_t used = 0;
-  std::size_t end = 0;
-  while (end < signature.size()) {
-    const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(signature[end]));
-    const std::uint64_t bytes = json_string_size(signature.substr(end, length)) - 2;
-    if (used + bytes > room) break;
-    used += bytes;
-    end += length;
-  }
-  std::string shortened(signature.substr(0, end));
-  shortened.append(kEllipsis);
-  return shortened;
-}
-
-double authorship_weight(std::string_view path, const FileUses& uses) {
-  if (uses.generated || uses.minified) return kGenerated;
-  double weight = 1;
-  std::size_t start = 0;
-  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
-    const std::string_view directory = path.substr(start, slash - start);
-    if (is_one_of(directory, kGeneratedDirectories)) return kGenerated;
-    if (is_one_of(directory, kBuildDirectories)) weight = kBuildOutput;
-    start = slash + 1;
-  }
-  const std::string_view name = path.substr(start);
-  for (std::string_view part : kGeneratedNameParts) {
-    if (name.find(part) != std::string_view::npos) return kGenerated;
-  }
-  return weight;
-}
-
-SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
-                               const std::vector<FileUses>& other_uses) {
-  for (FileEntry& file : files) {
-    for (SymbolEntry& symbol : file.symbols) {
-      if (symbol.signature) *symbol.signature = shortened_signature(*symbol.signature, kMaxSignatureBytes);
-    }
-  }
-
-  const NameGraph graph = build_graph(files, uses, other_uses);
+FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
+                     const std::vector<FileUses>& other_uses, const NameGraph& graph) {
+  FileRanks ranks;
   const std::size_t nodes = uses.size() + other_uses.size();
-  std::vector<double> authorship(nodes);
+  std::vector<double>& authorship = ranks.authorship;
+  authorship.resize(nodes);
   for (std::size_t u = 0; u < nodes; ++u) {
     authorship[u] = u < files.size() ? authorship_weight(files[u].path, uses[u])
                                      : authorship_weight(std::string_view(), other_uses[u - files.size()]);
@@ -226,9 +192,26 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
   std::vector<double> personal = authorship;
   const double total = std::accumulate(personal.begin(), personal.end(), 0.0);
   for (double& p : personal) p /= total;
-  std::vector<double> rank = file_ranks(graph, personal);
-  for (double& r : rank) r *= static_cast<double>(nodes);  // 1 on average
+  ranks.rank = file_ranks(graph, personal);
+  for (double& r : ranks.rank) r *= static_cast<double>(nodes);  // 1 on average
 
+  return ranks;
+}
+
+// Every declaration's score, and each file's declarations by score.
+struct DeclarationScores {
+  std::vector<std::vector<double>> scores;           // per file, in its symbol order
+  std::vector<std::vector<std::uint32_t>> sorted;      // per file: its symbols, best first, then name and line
+  std::vector<std::vector<std::uint32_t>> name_index;  // per file, per symbol: the name's index in the graph
+};
+
+// A declaration scores by the rank of the other files that use its name,
+// that name's share of which goes to its declarers by authorship.
+DeclarationScores score_declarations(const std::vector<FileEntry>& files, const NameGraph& graph,
+                                     const FileRanks& ranks) {
+  const std::vector<double>& authorship = ranks.authorship;
+  const std::vector<double>& rank = ranks.rank;
+  const std::size_t nodes = rank.size();
   // What the files that use a name hold of rank, all together.
   std::vector<double> users_rank(graph.ids.size(), 0.0);
   for (std::size_t u = 0; u < nodes; ++u) {
@@ -246,9 +229,13 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
   }
 
   // Each file's symbols by score, best first, then name and line.
-  std::vector<std::vector<double>> scores(files.size());
-  std::vector<std::vector<std::uint32_t>> sorted(files.size());
-  std::vector<std::vector<std::uint32_t>> name_index(files.size());
+  DeclarationScores result;
+  std::vector<std::vector<double>>& scores = result.scores;
+  std::vector<std::vector<std::uint32_t>>& sorted = result.sorted;
+  std::vector<std::vector<std::uint32_t>>& name_index = result.name_index;
+  scores.resize(files.size());
+  sorted.resize(files.size());
+  name_index.resize(files.size());
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     const std::vector<SymbolEntry>& symbols = files[f].symbols;
     for (const SymbolEntry& symbol : symbols) {
@@ -270,6 +257,20 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
     });
   }
 
+  return result;
+}
+
+// The order: first the best declaration of each top-level directory that
+// holds code written by hand, directories by rank; then the best left
+// anywhere, discounted by what was already taken from its file, its
+// directory and under its name; code made by a program after all the rest.
+SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const NameGraph& graph,
+                                    const FileRanks& ranks, const DeclarationScores& declarations) {
+  const std::vector<double>& authorship = ranks.authorship;
+  const std::vector<double>& rank = ranks.rank;
+  const std::vector<std::vector<double>>& scores = declarations.scores;
+  const std::vector<std::vector<std::uint32_t>>& sorted = declarations.sorted;
+  const std::vector<std::vector<std::uint32_t>>& name_index = declarations.name_index;
   // Top-level directories, numbered in file order; files at the root are
   // one more, named "".
   std::vector<std::uint32_t> directory_of(files.size());
@@ -395,6 +396,57 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
     }
     take_top(d);
     offer_directory(d);
+  }
+  return order;
+}
+
+}  // namespace
+
+std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes) {
+  if (json_string_size(signature) - 2 <= max_bytes) return std::string(signature);
+  const std::uint64_t room = max_bytes < kEllipsis.size() ? 0 : max_bytes - kEllipsis.size();
+  std::uint64_t used = 0;
+  std::size_t end = 0;
+  while (end < signature.size()) {
+    const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(signature[end]));
+    const std::uint64_t bytes = json_string_size(signature.substr(end, length)) - 2;
+    if (used + bytes > room) break;
+    used += bytes;
+    end += length;
+  }
+  std::string shortened(signature.substr(0, end));
+  shortened.append(kEllipsis);
+  return shortened;
+}
+
+double authorship_weight(std::string_view path, const FileUses& uses) {
+  if (uses.generated || uses.minified) return kGenerated;
+  double weight = 1;
+  std::size_t start = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+    const std::string_view directory = path.substr(start, slash - start);
+    if (is_one_of(directory, kGeneratedDirectories)) return kGenerated;
+    if (is_one_of(directory, kBuildDirectories)) weight = kBuildOutput;
+    start = slash + 1;
+  }
+  const std::string_view name = path.substr(start);
+  for (std::string_view part : kGeneratedNameParts) {
+    if (name.find(part) != std::string_view::npos) return kGenerated;
+  }
+  return weight;
+}
+
+SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
+                               const std::vector<FileUses>& other_uses) {
+  const NameGraph graph = build_graph(files, uses, other_uses);
+  const FileRanks ranks = rank_files(files, uses, other_uses, graph);
+  const DeclarationScores declarations = score_declarations(files, graph, ranks);
+  SymbolOrder order = interleave_by_directory(files, graph, ranks, declarations);
+  // Ranking never looks at signatures; the map shows them shortened.
+  for (FileEntry& file : files) {
+    for (SymbolEntry& symbol : file.symbols) {
+      if (symbol.signature) *symbol.signature = shortened_signature(*symbol.signature, kMaxSignatureBytes);
+    }
   }
   return order;
 }

@@ -1,0 +1,79 @@
+#include "mcp/tools.h"
+
+#include <utility>
+#include <variant>
+
+#include "mcp/get_map.h"
+
+namespace brevlo {
+namespace {
+
+constexpr std::string_view kRankings[] = {"declarations", "references"};
+
+// Read in this order: a refused ranking is reported before a refused budget,
+// and a budget before a path.
+const ToolArgument kGetMapArguments[] = {
+    {.name = "ranking",
+     .kind = ArgumentKind::Choice,
+     .description =
+         "How to choose what fits the budget. \"declarations\": files and declarations with the most and longest "
+         "declarations first. \"references\": the declarations that the rest of the code uses most, spread across "
+         "files and directories, generated and minified code last, long signatures shortened. Default: the "
+         "server's setting",
+     .choices = kRankings},
+    {.name = "budget",
+     .kind = ArgumentKind::Budget,
+     .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\"",
+     .default_value = JsonValue(std::uint64_t{32000}),
+     .position = 1},
+    {.name = "path",
+     .kind = ArgumentKind::Path,
+     .description = "Directory to map; relative paths start at the server's working directory",
+     .default_value = JsonValue("."),
+     .position = 0},
+};
+
+ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
+  GetMapParams params;
+  if (const JsonValue* path = call.arguments.find("path")) params.path = path->as_string();
+  if (const JsonValue* budget = call.arguments.find("budget")) {
+    params.budget = budget->kind() == JsonValue::Kind::Unsigned ? std::to_string(budget->as_unsigned())
+                                                                 : budget->as_string();
+  }
+  RankingRequest ranking{.ranking = session.options().ranking};
+  if (const JsonValue* named = call.arguments.find("ranking")) ranking.ranking = *ranking_named(named->as_string());
+
+  std::variant<std::string, JsonRpcError> text = get_map_text(session, params, ranking, call.progress);
+  if (auto* error = std::get_if<JsonRpcError>(&text)) return ToolResult{std::move(error->message), true};
+  return ToolResult{std::move(std::get<std::string>(text)), false};
+}
+
+const Tool kTools[] = {
+    {.name = "get_map",
+     .description = "Index a source tree (TypeScript/JavaScript, Python, Rust) and return its context map: compact "
+                    "JSON listing the files' classes, functions, methods and types with kind, line and signature, "
+                    "ranked and cut to fit a token budget",
+     .arguments = {kGetMapArguments, "GetMapParams"},
+     .handle = call_get_map},
+};
+
+}  // namespace
+
+std::span<const Tool> tools() { return kTools; }
+
+const Tool* tool_named(std::string_view name) {
+  for (const Tool& tool : kTools) {
+    if (tool.name == name) return &tool;
+  }
+  return nullptr;
+}
+
+JsonValue tool_listing(const Tool& tool) {
+  return JsonObject{
+      {"name", std::string(tool.name)},
+      {"description", std::string(tool.description)},
+      {"inputSchema", input_schema(tool.arguments)},
+  };
+}
+
+}  // namespace brevlo
