@@ -1,6 +1,7 @@
 """The names a source file uses in its code: comments, strings and keywords left out.
 
-A small lexer per language (TypeScript/JavaScript, Python, Rust), written for
+A small lexer per language (TypeScript/JavaScript, Python, Rust, and one for
+C, C++, Java, C# and Go with each language's keywords), written for
 bench/map-quality's yardstick and kept apart from brevlo's own code, so that
 the yardstick does not share brevlo's mistakes. It reads bytes and returns
 the set of identifier tokens met in code:
@@ -15,8 +16,9 @@ the set of identifier tokens met in code:
 - TypeScript's predefined type names (`string`, `number`, ...) count only as
   properties.
 
-It is a lexer, not a parser: JSX text between tags is read as code, and a `/`
-after `)` or `}` is taken for division.
+It is a lexer, not a parser: JSX text between tags is read as code, a `/`
+after `)` or `}` is taken for division, and C#'s interpolated strings are
+skipped whole.
 """
 import re
 
@@ -286,8 +288,100 @@ def _names(items, reserved, contextual):
     return names
 
 
+
+_C_KEYWORDS = set(b"""
+auto break case char const continue default do double else enum extern float for goto if inline int long register
+restrict return short signed sizeof static struct switch typedef union unsigned void volatile while _Bool _Complex
+_Imaginary _Alignas _Alignof _Atomic _Generic _Noreturn _Static_assert _Thread_local bool true false nullptr
+alignas alignof static_assert thread_local typeof
+""".split())
+_CPP_KEYWORDS = _C_KEYWORDS | set(b"""
+and and_eq asm bitand bitor catch char8_t char16_t char32_t class compl concept consteval constexpr constinit
+const_cast co_await co_return co_yield decltype delete dynamic_cast explicit export friend mutable namespace new
+noexcept not not_eq operator or or_eq private protected public reinterpret_cast requires static_cast template this
+throw try typeid typename using virtual wchar_t xor xor_eq final override
+""".split())
+_CPP_CONTEXTUAL = set(b"import module".split())
+_JAVA_KEYWORDS = set(b"""
+abstract assert boolean break byte case catch char class const continue default do double else enum extends final
+finally float for goto if implements import instanceof int interface long native new package private protected
+public return short static strictfp super switch synchronized this throw throws transient try void volatile while
+true false null
+""".split())
+_JAVA_CONTEXTUAL = set(b"var record sealed permits yield module open requires exports opens uses provides to with "
+                       b"transitive when".split())
+_CS_KEYWORDS = set(b"""
+abstract as base bool break byte case catch char checked class const continue decimal default delegate do double
+else enum event explicit extern false finally fixed float for foreach goto if implicit in int interface internal is
+lock long namespace new null object operator out override params private protected public readonly ref return sbyte
+sealed short sizeof stackalloc static string struct switch this throw true try typeof uint ulong unchecked unsafe
+ushort using virtual void volatile while
+""".split())
+_CS_CONTEXTUAL = set(b"""
+add and alias ascending async await by descending dynamic equals from get global group init into join let managed
+nameof nint not notnull nuint on or orderby partial record remove required select set unmanaged value var when where
+with yield file scoped
+""".split())
+_GO_KEYWORDS = set(b"""
+break case chan const continue default defer else fallthrough for func go goto if import interface map package range
+return select struct switch type var true false nil iota
+""".split())
+
+_C_TOKEN = re.compile(
+    rb"\s*(?:(?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))"
+    # An #include's or #import's file name, and any other directive's own name.
+    rb"|(?P<include>#[ \t]*(?:include|import)[^\n]*)|(?P<directive>#[ \t]*[A-Za-z_]\w*)(?P<rest>[^\n]*)"
+    rb"|(?P<raw>(?:u8|[uUL])?R\"(?P<delimiter>[^()\\\s\"]{0,16})\(.*?(?:\)(?P=delimiter)\"|\Z))"
+    rb"|(?P<block>\"\"\".*?(?:\"\"\"|\Z))"
+    rb"|(?P<verbatim>(?:\$@|@\$|@)\"(?:[^\"]|\"\")*(?:\"|\Z))"
+    rb"|(?P<quoted>(?:u8|[uUL$])?\"(?:[^\"\\\n]|\\.)*(?:\"|$)|(?:u8|[uUL])?'(?:[^'\\\n]|\\.)*(?:'|$))"
+    rb"|(?P<backquoted>`[^`]*(?:`|\Z))"
+    rb"|(?P<word>@?" + _WORD_START + _WORD_REST + rb")|(?P<number>\d[\w']*(?:\.\d\w*)?)"
+    rb"|(?P<punct>->|::|[^\s\w]))", re.S | re.M)
+
+
+def _c_family(text, reserved, contextual, directives, backquotes):
+    """C, C++, Java, C# and Go: one lexer, each language choosing its keywords, what '#' starts (None: nothing;
+    "name": a directive whose name is left out, as C's, whose macros are code; "line": a directive whose whole
+    line is left out, as C#'s) and whether '`' quotes a string (Go)."""
+    tokens = _Tokens()
+    pos, end = 0, len(text)
+    while pos < end:
+        m = _C_TOKEN.match(text, pos)
+        if not m:
+            break
+        kind, pos = m.lastgroup, m.end()
+        if kind == "rest":
+            kind = "directive"
+            if directives == "name":
+                pos = m.start("rest")
+        if kind in ("include", "directive") and not directives or kind == "backquoted" and not backquotes:
+            kind, pos = "punct", m.start(kind) + 1
+        if kind == "word":
+            value = m.group(kind)
+            if value.startswith(b"@"):  # C#'s @name is a name, even a keyword's spelling
+                tokens.add("name", value[1:])
+                continue
+            previous = tokens.last()[1]
+            tokens.add("name" if previous in (b".", b"->") else "word", value)
+        elif kind == "punct":
+            tokens.add("punct", m.group(kind) if m.lastgroup == "punct" else text[pos - 1:pos])
+        elif kind not in ("comment", "include", "directive"):
+            tokens.add("literal")
+    return _names(tokens.items, reserved, contextual)
+
+
 LANGUAGES = {"ts": _javascript, "js": _javascript, "tsx": _javascript, "jsx": _javascript, "mjs": _javascript,
              "cjs": _javascript, "py": _python, "rs": _rust}
+for _extensions, _reserved, _contextual, _directives, _backquotes in [
+        ("c h", _C_KEYWORDS, set(), "name", False),
+        ("cc cpp cxx c++ hh hpp hxx h++ ipp", _CPP_KEYWORDS, _CPP_CONTEXTUAL, "name", False),
+        ("java", _JAVA_KEYWORDS, _JAVA_CONTEXTUAL, None, False),
+        ("cs", _CS_KEYWORDS, _CS_CONTEXTUAL, "line", False),
+        ("go", _GO_KEYWORDS, set(), None, True)]:
+    for _extension in _extensions.split():
+        LANGUAGES[_extension] = (lambda r, c, d, b: lambda text: _c_family(text, r, c, d, b))(
+            _reserved, _contextual, _directives, _backquotes)
 
 
 def code_names(text, extension):

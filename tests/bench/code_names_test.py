@@ -61,6 +61,25 @@ CASES = [
     ("rs weak keywords", "rs", "macro_rules! m { () => {} } union U { a: u8 } let union = 1; union.x",
      {"m", "U", "a", "u8", "union", "x"}, {"macro_rules"}),
     ("rs tuple fields", "rs", "p.0.name + 1.5", {"p", "name"}, set()),
+
+    ("c directives", "c", "#include <stdio.h>\n#include \"local.h\"\n#define MAX(a, b) pick(a, b)\n#ifdef FEATURE\n",
+     {"MAX", "a", "b", "pick", "FEATURE"}, {"include", "stdio", "h", "local", "define", "ifdef"}),
+    ("c strings, chars and keywords", "c", "static int f(void) { char c = '\\''; puts(\"text\"); return g->x; }",
+     {"f", "c", "puts", "g", "x"}, {"static", "int", "void", "char", "text", "return"}),
+    ("cpp raw strings and separators", "cpp", "auto s = R\"d(raw \" text)d\"; n = 1'000'000; v.push_back(k);",
+     {"s", "n", "v", "push_back", "k"}, {"auto", "raw", "text", "d", "000"}),
+    ("cpp keywords", "hpp", "template <typename T> class Box final : public Base { T get() override; };",
+     {"T", "Box", "Base", "get"}, {"template", "typename", "class", "public", "final", "override"}),
+    ("java text blocks", "java", "String s = \"\"\"\n  block words\n\"\"\"; @Override void run() { this.go(); }",
+     {"String", "s", "Override", "run", "go"}, {"block", "words", "void", "this"}),
+    ("java contextual words", "java", "var list = of(); record Point(int x) {} String var2 = yield;",
+     {"list", "of", "Point", "x", "var2", "yield"}, {"var", "record", "int"}),
+    ("cs directives and verbatim strings", "cs", "#region Loading things\nvar s = @\"a \"\"quoted\"\" b\"; s.Trim();",
+     {"s", "Trim"}, {"region", "Loading", "things", "var", "quoted", "a", "b"}),
+    ("cs escaped names", "cs", "var @class = new Widget(); @class.Show();", {"class", "Widget", "Show"},
+     {"var", "new"}),
+    ("go raw strings", "go", "import \"fmt\"\nfunc Run() error { s := `raw\ntext`; fmt.Println(s); return nil }",
+     {"Run", "error", "s", "fmt", "Println"}, {"import", "func", "raw", "text", "return", "nil"}),
 ]
 
 
@@ -85,7 +104,8 @@ class CodeNamesTest(unittest.TestCase):
         # Unterminated comments, strings and templates and stray bytes end the file quietly.
         for extension, source in [("ts", b"a /* open"), ("ts", b"`open ${x"), ("py", b"'''open"),
                                   ("py", b"f'{x"), ("rs", b"/* /* */"), ("rs", b"r##\"open"),
-                                  ("ts", b"\xff\xfe\x00\x01"), ("py", b"\\"), ("rs", b"'")]:
+                                  ("ts", b"\xff\xfe\x00\x01"), ("py", b"\\"), ("rs", b"'"),
+                                  ("cpp", b"R\"x(open"), ("cs", b"@\"open"), ("go", b"`open"), ("c", b"#")]:
             with self.subTest(source=source):
                 code_names(source, extension)
 
