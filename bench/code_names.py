@@ -1,7 +1,7 @@
 """The names a source file uses in its code: comments, strings and keywords left out.
 
-A small lexer per language (TypeScript/JavaScript, Python, Rust, and one for
-C, C++, Java, C# and Go with each language's keywords), written for
+A small lexer per language (TypeScript/JavaScript, Python, Rust, Ruby, PHP,
+and one for C, C++, Java, C# and Go with each language's keywords), written for
 bench/map-quality's yardstick and kept apart from brevlo's own code, so that
 the yardstick does not share brevlo's mistakes. It reads bytes and returns
 the set of identifier tokens met in code:
@@ -17,8 +17,9 @@ the set of identifier tokens met in code:
   properties.
 
 It is a lexer, not a parser: JSX text between tags is read as code, a `/`
-after `)` or `}` is taken for division, and C#'s interpolated strings are
-skipped whole.
+after `)` or `}` is taken for division, C#'s and PHP's interpolated strings
+are skipped whole, and Ruby's variables (`@x`, `$x`), symbols and hash labels
+and PHP's `$variables` are not names.
 """
 import re
 
@@ -371,8 +372,142 @@ def _c_family(text, reserved, contextual, directives, backquotes):
     return _names(tokens.items, reserved, contextual)
 
 
+_RUBY_KEYWORDS = set(b"""
+BEGIN END alias and begin break case class def defined? do else elsif end ensure false for if in module next nil not
+or redo rescue retry return self super then true undef unless until when while yield __FILE__ __LINE__ __ENCODING__
+__method__
+""".split())
+_RUBY_TOKEN = re.compile(
+    rb"\s*(?:(?P<comment>#[^\n]*|^=begin\b.*?(?:^=end\b[^\n]*|\Z))"
+    rb"|(?P<heredoc><<[~-]?(?P<quote>['\"`]?)(?P<tag>[A-Za-z_]\w*)(?P=quote))"
+    rb"|(?P<single>'(?:[^'\\]|\\.)*(?:'|\Z))|(?P<double>\")"
+    rb"|(?P<percent>%[wWiIqQrsx]?(?:\((?:[^)\\]|\\.)*\)?|\[(?:[^\]\\]|\\.)*\]?|\{(?:[^}\\]|\\.)*\}?"
+    rb"|<(?:[^>\\]|\\.)*>?|\|[^|]*\|?|!(?:[^!\\]|\\.)*!?))"
+    rb"|(?P<sigil>(?:@@?|\$)\w+)|(?P<symbol>:(?:" + _WORD_START + _WORD_REST + rb"[?!=]?|\"(?:[^\"\\]|\\.)*\"?))"
+    rb"|(?P<label>" + _WORD_START + _WORD_REST + rb"[?!]?:(?!:))"
+    rb"|(?P<word>" + _WORD_START + _WORD_REST + rb"(?:[?!](?!=))?)|(?P<number>" + _NUMBER + rb")"
+    rb"|(?P<punct>&\.|::|[^\s\w]))", re.S | re.M)
+_RUBY_STRING_TEXT = re.compile(rb"(?:[^\"\\#]|\\.|#(?!\{))*", re.S)
+_RUBY_REGEX = re.compile(rb"/(?:[^/\\\n]|\\.)*/[a-z]*")
+
+
+def _ruby(text):
+    tokens = _Tokens()
+    braces = []  # for each open '{': True when it opened a string's '#{'
+    heredocs = []  # tags whose bodies start at the next line
+    pos, end = 0, len(text)
+    while pos < end:
+        if heredocs and text[pos:pos + 1] == b"\n":
+            # The bodies follow one another, each ending at a line that holds its tag alone.
+            for tag in heredocs:
+                closing = re.compile(rb"^[ \t]*" + re.escape(tag) + rb"[ \t]*$", re.M).search(text, pos + 1)
+                pos = closing.end() if closing else end
+            heredocs = []
+            continue
+        m = _RUBY_TOKEN.match(text, pos)
+        if not m:
+            break
+        kind = m.lastgroup
+        if kind in ("quote", "tag"):
+            kind = "heredoc"
+        start = m.start(kind)
+        if heredocs and b"\n" in text[pos:start]:
+            pos = text.index(b"\n", pos)
+            continue
+        pos = m.end()
+        before, previous = tokens.last()
+        value_before = before in ("word", "name", "literal") or previous in (b")", b"]", b"}")
+        if kind == "heredoc" and value_before and text[start + 2:start + 3] in (b" ", b"\t"):
+            kind, pos = "punct", start + 2  # a shift: `a << b`
+        if kind == "percent" and value_before and text[start + 1:start + 2] in (b" ", b"=", b"("):
+            kind, pos = "punct", start + 1  # a modulo
+        if kind == "word":
+            tokens.add("name" if previous in (b".", b"&.") else "word", m.group(kind))
+        elif kind == "heredoc":
+            heredocs.append(m.group("tag"))
+            tokens.add("literal")
+        elif kind == "double" or kind == "punct" and m.group(kind) == b"}" and braces and braces[-1]:
+            if kind == "punct":
+                braces.pop()
+            pos = _RUBY_STRING_TEXT.match(text, pos).end()
+            if text.startswith(b"#{", pos):
+                braces.append(True)
+                pos += 2
+                tokens.add("punct", b"(")
+            else:
+                pos += 1
+                tokens.add("literal")
+        elif kind == "punct":
+            value = text[start:pos]
+            if value == b"/" and not value_before:
+                regex = _RUBY_REGEX.match(text, start)
+                if regex:
+                    pos = regex.end()
+                    tokens.add("literal")
+                    continue
+            if value == b"{":
+                braces.append(False)
+            elif value == b"}" and braces:
+                braces.pop()
+            tokens.add("punct", value)
+        elif kind != "comment":
+            tokens.add("literal")
+    return _names(tokens.items, _RUBY_KEYWORDS, set())
+
+
+_PHP_KEYWORDS = set(b"""
+abstract and array as break callable case catch class clone const continue declare default do echo else elseif empty
+enddeclare endfor endforeach endif endswitch endwhile enum eval exit die extends final finally fn for foreach function
+global goto if implements include include_once instanceof insteadof interface isset list match namespace new or print
+private protected public readonly require require_once return static switch throw trait try unset use var while xor
+yield true false null self parent int float bool string void mixed never iterable object
+""".split())
+_PHP_TOKEN = re.compile(
+    rb"\s*(?:(?P<close>\?>)|(?P<comment>(?://|#(?!\[))[^\n]*?(?=\?>|\n|\Z)|/\*.*?(?:\*/|\Z))"
+    rb"|(?P<heredoc><<<[ \t]*(?P<quote>['\"]?)(?P<tag>[A-Za-z_]\w*)(?P=quote))"
+    rb"|(?P<quoted>'(?:[^'\\]|\\.)*(?:'|\Z)|\"(?:[^\"\\]|\\.)*(?:\"|\Z)|`[^`]*`?)"
+    rb"|(?P<variable>\$+\w+)|(?P<word>" + _WORD_START + _WORD_REST + rb")|(?P<number>" + _NUMBER + rb")"
+    rb"|(?P<punct>\?->|->|::|[^\s\w]))", re.S)
+_PHP_OPEN = re.compile(rb"<\?(?:php\b|=)?", re.I)
+
+
+def _php(text):
+    tokens = _Tokens()
+    pos, end = 0, len(text)
+    while pos < end:
+        opening = _PHP_OPEN.search(text, pos)  # the text before `<?php` is the page's, not code
+        if not opening:
+            break
+        pos = opening.end()
+        while pos < end:
+            m = _PHP_TOKEN.match(text, pos)
+            if not m:
+                pos = end
+                break
+            kind = m.lastgroup
+            if kind in ("quote", "tag"):
+                kind = "heredoc"
+            pos = m.end()
+            if kind == "close":
+                break
+            if kind == "word":
+                previous = tokens.last()[1]
+                tokens.add("name" if previous in (b"->", b"?->", b"::") else "word", m.group(kind))
+            elif kind == "heredoc":
+                closing = re.compile(rb"^[ \t]*" + re.escape(m.group("tag")) + rb"\b", re.M).search(text, pos)
+                pos = closing.end() if closing else end
+                tokens.add("literal")
+            elif kind == "punct":
+                tokens.add("punct", m.group(kind))
+            elif kind not in ("comment", "variable"):
+                tokens.add("literal")
+    # PHP's keywords are the same in any case.
+    return {value for kind, value in tokens.items
+            if kind == "name" or kind == "word" and value.lower() not in _PHP_KEYWORDS}
+
+
 LANGUAGES = {"ts": _javascript, "js": _javascript, "tsx": _javascript, "jsx": _javascript, "mjs": _javascript,
-             "cjs": _javascript, "py": _python, "rs": _rust}
+             "cjs": _javascript, "py": _python, "rs": _rust, "rb": _ruby, "php": _php}
 for _extensions, _reserved, _contextual, _directives, _backquotes in [
         ("c h", _C_KEYWORDS, set(), "name", False),
         ("cc cpp cxx c++ hh hpp hxx h++ ipp", _CPP_KEYWORDS, _CPP_CONTEXTUAL, "name", False),

@@ -80,6 +80,25 @@ CASES = [
      {"var", "new"}),
     ("go raw strings", "go", "import \"fmt\"\nfunc Run() error { s := `raw\ntext`; fmt.Println(s); return nil }",
      {"Run", "error", "s", "fmt", "Println"}, {"import", "func", "raw", "text", "return", "nil"}),
+
+    ("rb comments", "rb", "# note words\n=begin\nblock words\n=end\nrun_it\n", {"run_it"},
+     {"note", "words", "block", "begin"}),
+    ("rb strings and interpolation", "rb", "puts \"hi #{user.name} and #{\"inner #{deep}\"} bye\"; q = 'x y'",
+     {"puts", "user", "name", "deep", "q"}, {"hi", "and", "inner", "bye", "x", "y"}),
+    ("rb heredocs and percent literals", "rb", "t = <<~EOS\n  body words\nEOS\nl = %w[one two]; n = a % b\n",
+     {"t", "l", "n", "a", "b"}, {"body", "words", "EOS", "one", "two"}),
+    ("rb symbols, variables and labels", "rb", "attr_reader :size; @count = $total; call(key: v)",
+     {"attr_reader", "call", "v"}, {"size", "count", "total", "key"}),
+    ("rb predicates and keywords", "rb", "def valid?; end; x.empty? && y.save!; a << b; x =~ /pat word/",
+     {"valid?", "x", "empty?", "y", "save!", "a", "b"}, {"def", "end", "pat", "word"}),
+    ("php page text and tags", "php", "<p>page words</p><?php helper(); ?> more words <?= render() ?>",
+     {"helper", "render"}, {"page", "words", "more", "p", "php"}),
+    ("php variables and members", "php", "<?php $user->save(); Model::find($id); $this?->name;",
+     {"save", "Model", "find", "name"}, {"user", "id", "this"}),
+    ("php comments, strings and keywords", "php",
+     "<?php\n# hash note\n// line note\n#[Route]\nFUNCTION f() { return 'q' . \"x $y\" . NEW Thing; }",
+     {"Route", "f", "Thing"}, {"hash", "line", "note", "FUNCTION", "return", "NEW", "q", "x", "y"}),
+    ("php heredoc", "php", "<?php $a = <<<EOT\nheredoc words\nEOT;\nafter();", {"after"}, {"heredoc", "words", "EOT"}),
 ]
 
 
@@ -105,7 +124,9 @@ class CodeNamesTest(unittest.TestCase):
         for extension, source in [("ts", b"a /* open"), ("ts", b"`open ${x"), ("py", b"'''open"),
                                   ("py", b"f'{x"), ("rs", b"/* /* */"), ("rs", b"r##\"open"),
                                   ("ts", b"\xff\xfe\x00\x01"), ("py", b"\\"), ("rs", b"'"),
-                                  ("cpp", b"R\"x(open"), ("cs", b"@\"open"), ("go", b"`open"), ("c", b"#")]:
+                                  ("cpp", b"R\"x(open"), ("cs", b"@\"open"), ("go", b"`open"), ("c", b"#"),
+                                  ("rb", b"x = <<~EOS\nopen"), ("rb", b"\"#{open"), ("rb", b"%w[open"),
+                                  ("php", b"<?php /* open"), ("php", b"<?php <<<EOT\nopen"), ("php", b"text only")]:
             with self.subTest(source=source):
                 code_names(source, extension)
 
