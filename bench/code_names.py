@@ -58,10 +58,10 @@ _PUNCT = rb"=>|\?\.|[^\s\w]"
 _JS_TOKEN = re.compile(
     rb"\s*(?:(?P<word>[A-Za-z_$\x80-\xff][A-Za-z0-9_$\x80-\xff]*)|(?P<number>" + _NUMBER + rb")"
     rb"|(?P<comment>//[^\n]*|/\*.*?(?:\*/|\Z))"
-    rb"|(?P<quoted>'(?:[^'\\\n]|\\.)*(?:'|$)|\"(?:[^\"\\\n]|\\.)*(?:\"|$))"
+    rb"|(?P<quoted>['\"])"
     rb"|(?P<punct>" + _PUNCT + rb"))", re.S | re.M)
 _JS_REGEX = re.compile(rb"/(?:[^/\\\[\n]|\\.|\[(?:[^\]\\\n]|\\.)*\])+/[A-Za-z]*")
-_TEMPLATE_TEXT = re.compile(rb"(?:[^`\\$]|\\.|\$(?!\{))*", re.S)
+_TEMPLATE_TEXT = re.compile(rb"[^`\\$]*(?:(?:\\.|\$(?!\{))[^`\\$]*)*", re.S)
 
 _PY_PREFIX = re.compile(rb"([rRbBuUfF]{1,2})?('\'\'|\"\"\"|'|\")")
 _PY_TOKEN = re.compile(
@@ -69,12 +69,36 @@ _PY_TOKEN = re.compile(
     rb"|(?P<number>" + _NUMBER + rb")|(?P<newline>\n)|(?P<comment>#[^\n]*)|(?P<punct>" + _PUNCT + rb"))")
 _RUST_TOKEN = re.compile(
     rb"\s*(?:(?P<comment>//[^\n]*)|(?P<block>/\*)"
-    rb"|(?P<string>(?:b|c)?\"(?:[^\"\\]|\\.)*(?:\"|\Z)|(?:b|c)?r(?P<hashes>#*)\".*?(?:\"(?P=hashes)|\Z))"
+    rb"|(?P<quoted>(?:b|c)?\")|(?P<string>(?:b|c)?r(?P<hashes>#*)\".*?(?:\"(?P=hashes)|\Z))"
     rb"|(?P<raw>r#" + _WORD_START + _WORD_REST + rb")"
     rb"|(?P<char>b?'(?:[^'\\\n\x80-\xff]|[\xc0-\xff][\x80-\xbf]{1,3}|\\(?:x[0-9a-fA-F]{2}|u\{[0-9a-fA-F_]{1,8}\}|.))')"
     rb"|(?P<lifetime>'" + _WORD_START + _WORD_REST + rb")"
     rb"|(?P<word>" + _WORD_START + _WORD_REST + rb")|(?P<number>" + _NUMBER + rb")|(?P<punct>" + _PUNCT + rb"))",
     re.S)
+
+
+_QUOTED_STOPS = {}
+
+
+def _quoted_end(text, pos, quote, newline_ends):
+    """Where the string whose text starts at pos ends: after its closing quote (one that no backslash escapes),
+    at an unescaped newline when newline_ends, or at the end of the text. A loop of bytes.find rather than one
+    pattern: a pattern of escapes, repeated, takes seconds on the long byte strings of generated files."""
+    key = (quote, newline_ends)
+    if key not in _QUOTED_STOPS:
+        _QUOTED_STOPS[key] = re.compile(b"[^" + re.escape(quote) + (b"\\n" if newline_ends else b"") + b"]*")
+    stop = _QUOTED_STOPS[key]
+    end = len(text)
+    while True:
+        pos = stop.match(text, pos).end()
+        if pos >= end:
+            return end
+        escaped = pos
+        while text[escaped - 1] == 0x5C:  # a backslash; the opening quote stops the loop
+            escaped -= 1
+        if (pos - escaped) % 2 == 0:
+            return pos + 1 if text[pos:pos + 1] == quote else pos
+        pos += 1
 
 
 class _Tokens:
@@ -102,7 +126,10 @@ def _javascript(text):
         if kind == "word":
             previous = tokens.last()[1]
             tokens.add("name" if previous in (b".", b"?.") else "word", m.group(kind))
-        elif kind in ("quoted", "number"):
+        elif kind == "quoted":
+            pos = _quoted_end(text, pos, m.group(kind), True)
+            tokens.add("literal")
+        elif kind == "number":
             tokens.add("literal")
         elif kind == "punct":
             value = m.group(kind)
@@ -268,6 +295,9 @@ def _rust(text):
             tokens.add("name", m.group(kind)[2:])
         elif kind == "block":
             pos = _rust_block_comment(text, m.start(kind))
+        elif kind == "quoted":
+            pos = _quoted_end(text, pos, b'"', False)
+            tokens.add("literal")
         elif kind == "punct":
             tokens.add("punct", m.group(kind))
         elif kind != "comment":
@@ -334,8 +364,8 @@ _C_TOKEN = re.compile(
     rb"|(?P<include>#[ \t]*(?:include|import)[^\n]*)|(?P<directive>#[ \t]*[A-Za-z_]\w*)(?P<rest>[^\n]*)"
     rb"|(?P<raw>(?:u8|[uUL])?R\"(?P<delimiter>[^()\\\s\"]{0,16})\(.*?(?:\)(?P=delimiter)\"|\Z))"
     rb"|(?P<block>\"\"\".*?(?:\"\"\"|\Z))"
-    rb"|(?P<verbatim>(?:\$@|@\$|@)\"(?:[^\"]|\"\")*(?:\"|\Z))"
-    rb"|(?P<quoted>(?:u8|[uUL$])?\"(?:[^\"\\\n]|\\.)*(?:\"|$)|(?:u8|[uUL])?'(?:[^'\\\n]|\\.)*(?:'|$))"
+    rb"|(?P<verbatim>(?:\$@|@\$|@)\"[^\"]*(?:\"\"[^\"]*)*(?:\"|\Z))"
+    rb"|(?P<quoted>(?:u8|[uUL$])?\"|(?:u8|[uUL])?')"
     rb"|(?P<backquoted>`[^`]*(?:`|\Z))"
     rb"|(?P<word>@?" + _WORD_START + _WORD_REST + rb")|(?P<number>\d[\w']*(?:\.\d\w*)?)"
     rb"|(?P<punct>->|::|[^\s\w]))", re.S | re.M)
@@ -367,6 +397,9 @@ def _c_family(text, reserved, contextual, directives, backquotes):
             tokens.add("name" if previous in (b".", b"->") else "word", value)
         elif kind == "punct":
             tokens.add("punct", m.group(kind) if m.lastgroup == "punct" else text[pos - 1:pos])
+        elif kind == "quoted":
+            pos = _quoted_end(text, pos, text[pos - 1:pos], True)
+            tokens.add("literal")
         elif kind not in ("comment", "include", "directive"):
             tokens.add("literal")
     return _names(tokens.items, reserved, contextual)
@@ -380,14 +413,14 @@ __method__
 _RUBY_TOKEN = re.compile(
     rb"\s*(?:(?P<comment>#[^\n]*|^=begin\b.*?(?:^=end\b[^\n]*|\Z))"
     rb"|(?P<heredoc><<[~-]?(?P<quote>['\"`]?)(?P<tag>[A-Za-z_]\w*)(?P=quote))"
-    rb"|(?P<single>'(?:[^'\\]|\\.)*(?:'|\Z))|(?P<double>\")"
+    rb"|(?P<single>')|(?P<double>\")"
     rb"|(?P<percent>%[wWiIqQrsx]?(?:\((?:[^)\\]|\\.)*\)?|\[(?:[^\]\\]|\\.)*\]?|\{(?:[^}\\]|\\.)*\}?"
     rb"|<(?:[^>\\]|\\.)*>?|\|[^|]*\|?|!(?:[^!\\]|\\.)*!?))"
     rb"|(?P<sigil>(?:@@?|\$)\w+)|(?P<symbol>:(?:" + _WORD_START + _WORD_REST + rb"[?!=]?|\"(?:[^\"\\]|\\.)*\"?))"
     rb"|(?P<label>" + _WORD_START + _WORD_REST + rb"[?!]?:(?!:))"
     rb"|(?P<word>" + _WORD_START + _WORD_REST + rb"(?:[?!](?!=))?)|(?P<number>" + _NUMBER + rb")"
     rb"|(?P<punct>&\.|::|[^\s\w]))", re.S | re.M)
-_RUBY_STRING_TEXT = re.compile(rb"(?:[^\"\\#]|\\.|#(?!\{))*", re.S)
+_RUBY_STRING_TEXT = re.compile(rb"[^\"\\#]*(?:(?:\\.|#(?!\{))[^\"\\#]*)*", re.S)
 _RUBY_REGEX = re.compile(rb"/(?:[^/\\\n]|\\.)*/[a-z]*")
 
 
@@ -425,6 +458,9 @@ def _ruby(text):
             tokens.add("name" if previous in (b".", b"&.") else "word", m.group(kind))
         elif kind == "heredoc":
             heredocs.append(m.group("tag"))
+            tokens.add("literal")
+        elif kind == "single":
+            pos = _quoted_end(text, pos, b"'", False)
             tokens.add("literal")
         elif kind == "double" or kind == "punct" and m.group(kind) == b"}" and braces and braces[-1]:
             if kind == "punct":
@@ -465,7 +501,7 @@ yield true false null self parent int float bool string void mixed never iterabl
 _PHP_TOKEN = re.compile(
     rb"\s*(?:(?P<close>\?>)|(?P<comment>(?://|#(?!\[))[^\n]*?(?=\?>|\n|\Z)|/\*.*?(?:\*/|\Z))"
     rb"|(?P<heredoc><<<[ \t]*(?P<quote>['\"]?)(?P<tag>[A-Za-z_]\w*)(?P=quote))"
-    rb"|(?P<quoted>'(?:[^'\\]|\\.)*(?:'|\Z)|\"(?:[^\"\\]|\\.)*(?:\"|\Z)|`[^`]*`?)"
+    rb"|(?P<quoted>['\"])|(?P<backquoted>`[^`]*`?)"
     rb"|(?P<variable>\$+\w+)|(?P<word>" + _WORD_START + _WORD_REST + rb")|(?P<number>" + _NUMBER + rb")"
     rb"|(?P<punct>\?->|->|::|[^\s\w]))", re.S)
 _PHP_OPEN = re.compile(rb"<\?(?:php\b|=)?", re.I)
@@ -499,6 +535,9 @@ def _php(text):
                 tokens.add("literal")
             elif kind == "punct":
                 tokens.add("punct", m.group(kind))
+            elif kind == "quoted":
+                pos = _quoted_end(text, pos, m.group(kind), False)
+                tokens.add("literal")
             elif kind not in ("comment", "variable"):
                 tokens.add("literal")
     # PHP's keywords are the same in any case.
@@ -509,8 +548,9 @@ def _php(text):
 LANGUAGES = {"ts": _javascript, "js": _javascript, "tsx": _javascript, "jsx": _javascript, "mjs": _javascript,
              "cjs": _javascript, "py": _python, "rs": _rust, "rb": _ruby, "php": _php}
 for _extensions, _reserved, _contextual, _directives, _backquotes in [
-        ("c h", _C_KEYWORDS, set(), "name", False),
-        ("cc cpp cxx c++ hh hpp hxx h++ ipp", _CPP_KEYWORDS, _CPP_CONTEXTUAL, "name", False),
+        ("c", _C_KEYWORDS, set(), "name", False),
+        # Headers of C and C++ share `.h`; C++'s keywords are a superset of C's.
+        ("h cc cpp cxx c++ hh hpp hxx h++ ipp", _CPP_KEYWORDS, _CPP_CONTEXTUAL, "name", False),
         ("java", _JAVA_KEYWORDS, _JAVA_CONTEXTUAL, None, False),
         ("cs", _CS_KEYWORDS, _CS_CONTEXTUAL, "line", False),
         ("go", _GO_KEYWORDS, set(), None, True)]:
@@ -521,4 +561,6 @@ for _extensions, _reserved, _contextual, _directives, _backquotes in [
 
 def code_names(text, extension):
     """The identifier tokens used in the code of a file's bytes, for a file with this extension."""
+    if text.startswith(b"\xef\xbb\xbf"):  # a byte order mark is not part of the first name
+        text = text[3:]
     return LANGUAGES[extension](text)

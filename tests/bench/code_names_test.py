@@ -78,6 +78,11 @@ CASES = [
      {"s", "Trim"}, {"region", "Loading", "things", "var", "quoted", "a", "b"}),
     ("cs escaped names", "cs", "var @class = new Widget(); @class.Show();", {"class", "Widget", "Show"},
      {"var", "new"}),
+    ("h with C++'s keywords", "h", "namespace db { class Slice { public: int size() const; }; }",
+     {"db", "Slice", "size"}, {"namespace", "class", "public", "int", "const"}),
+    ("byte order mark", "cs", "\ufeffusing System; Run();", {"System", "Run"}, {"using", "\ufeffusing"}),
+    ("long escaped strings", "go", "b := []byte(\"" + "\\x1f\\\"" * 20000 + "\"); tail(b)", {"b", "byte", "tail"},
+     {"x1f"}),
     ("go raw strings", "go", "import \"fmt\"\nfunc Run() error { s := `raw\ntext`; fmt.Println(s); return nil }",
      {"Run", "error", "s", "fmt", "Println"}, {"import", "func", "raw", "text", "return", "nil"}),
 
