@@ -9,7 +9,7 @@
 #include "common/cancellation.h"
 #include "common/error.h"
 #include "mcp/json_rpc_request.h"
-#include "mcp/json_value.h"
+#include "json/json_value.h"
 #include "mcp/line_reader.h"
 
 namespace brevlo {

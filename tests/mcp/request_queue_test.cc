@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "mcp/json_reader.h"
-#include "mcp/json_writer.h"
+#include "json/json_reader.h"
+#include "json/json_writer.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {
