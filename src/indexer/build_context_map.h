@@ -11,7 +11,9 @@
 namespace brevlo {
 
 // Resolves, walks, extracts, ranks and fits: the one indexing call of both
-// commands. Fails only with "failed to resolve root path: {root}".
+// commands. Fails with "failed to resolve root path: {root}", or with
+// "cancelled" once the options' cancellation is raised before the map is
+// ranked.
 Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget,
                                     const RankingRequest& ranking = {}, const IndexOptions& options = {});
 

@@ -39,27 +39,37 @@ struct Indexed {
 
 // The indexing of every recognised file, each worker with an extractor of its
 // own (parsers and cursors hold per-parse state). Results land in the slot of
-// their file, so the order in which workers finish never shows.
+// their file, so the order in which workers finish never shows. Once
+// `cancellation` is raised the items left are passed over, each marked in
+// `read` only when its file was read whole.
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
-               const Gathering& gathering, std::vector<IndexedFile>& results, IndexProgress* progress, Indexed& indexed)
+               const Gathering& gathering, std::vector<IndexedFile>& results, std::vector<char>& read,
+               IndexProgress* progress, const CancellationFlag* cancellation, Indexed& indexed)
       : files_(files),
         order_(order),
         extractors_(workers),
         gathering_(gathering),
         results_(results),
+        read_(read),
         progress_(progress),
+        cancellation_(cancellation),
         indexed_(indexed) {}
 
   void run(unsigned worker, std::size_t item) override {
+    if (cancelled(cancellation_)) return;
     std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
     if (!extractor) extractor = std::make_unique<SymbolExtractor>();
     const Recognised& file = order_[item];
     results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, gathering_);
+    read_[file.walk_index] = 1;
   }
 
-  void finished(std::size_t item) override { indexed_.add(results_[order_[item].walk_index], progress_); }
+  void finished(std::size_t item) override {
+    const std::size_t slot = order_[item].walk_index;
+    if (read_[slot]) indexed_.add(results_[slot], progress_);
+  }
 
  private:
   const std::vector<WalkedFile>& files_;
@@ -67,7 +77,9 @@ class IndexingWork final : public PoolWork {
   std::vector<std::unique_ptr<SymbolExtractor>> extractors_;
   Gathering gathering_;
   std::vector<IndexedFile>& results_;
+  std::vector<char>& read_;
   IndexProgress* progress_;
+  const CancellationFlag* cancellation_;
   Indexed& indexed_;
 };
 
@@ -75,11 +87,11 @@ class IndexingWork final : public PoolWork {
 // `results`, on `workers` threads. Largest files first: a multi-megabyte file
 // taken last would keep one core parsing while the others have nothing left.
 PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
-                           const Gathering& gathering, IndexProgress* progress, std::vector<IndexedFile>& results,
-                           Indexed& indexed) {
+                           const Gathering& gathering, const IndexOptions& options, std::vector<IndexedFile>& results,
+                           std::vector<char>& read, Indexed& indexed) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
-  IndexingWork work(files, order, workers, gathering, results, progress, indexed);
+  IndexingWork work(files, order, workers, gathering, results, read, options.progress, options.cancellation, indexed);
   return run_worker_pool(workers, order.size(), work);
 }
 
@@ -132,25 +144,33 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   }
 
   IndexedTree tree;
+  // Which files of to_read were read whole, by walk index.
+  std::vector<char> read(files.size(), 0);
   unsigned workers = options.threads != 0 ? options.threads : available_cpus();
   if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
     SymbolExtractor extractor;
     for (const Recognised& file : to_read) {
+      if (cancelled(options.cancellation)) break;
       results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering);
+      read[file.walk_index] = 1;
       indexed.add(results[file.walk_index], options.progress);
     }
   } else {
-    tree.pool = index_in_pool(files, to_read, workers, gathering, options.progress, results, indexed);
+    tree.pool = index_in_pool(files, to_read, workers, gathering, options, results, read, indexed);
   }
+  tree.cancelled = cancelled(options.cancellation);
 
   if (cache != nullptr) {
+    // What was read whole is exact however the run ends; a cancelled run
+    // saw only part of the tree, so it cannot tell which entries are gone.
     for (const Recognised& file : to_read) {
-      cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
+      if (read[file.walk_index]) cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
     }
-    cache->end_run(resolved_root);
+    if (!tree.cancelled) cache->end_run(resolved_root);
   }
+  if (tree.cancelled) return tree;
 
   for (const Recognised& file : recognised) {
     IndexedFile& result = results[file.walk_index];
@@ -170,9 +190,14 @@ Result<Discovery> discover(std::string_view root, const Gathering& gathering, co
   if (!resolved) return resolved.error();
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
-  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, is_recognised_file);
+  std::vector<WalkedFile> files =
+      collect_files(discovery.resolved_root, is_recognised_file, WalkWatch{options.progress, options.cancellation});
+  // A walk cut short must not reach the cache, which would take the files it
+  // missed for files that are gone.
+  if (cancelled(options.cancellation)) return Error("cancelled");
   discovery.scanned_files = files.size();
   discovery.indexed = index_files(discovery.resolved_root, files, gathering, options);
+  if (discovery.indexed.cancelled) return Error("cancelled");
   return discovery;
 }
 

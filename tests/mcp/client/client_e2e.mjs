@@ -92,7 +92,10 @@ try {
   // one's exit status is not asserted.
   const progressClient = new Client({ name: "brevlo-client-test", version: "1.0.0" });
   progressClient.onerror = (error) => clientErrors.push(error);
-  await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe" }));
+  // Without the server's cache every call on the large tree parses it whole,
+  // so a call cancelled early still had seconds of work before it.
+  await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe",
+                                                          env: { BREVLO_CACHE_MB: "0" } }));
 
   // A tree large enough to take a few seconds, of long function bodies with
   // few declarations: parsing takes the time, so little is left to do after
@@ -110,7 +113,10 @@ try {
     writeFileSync(join(dir, `f${i}.ts`), text + "  return total;\n}\n");
   }
   const mapStarted = Date.now();
-  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { maxBuffer: 1 << 30 }).toString().slice(0, -1);
+  // A call without a budget gets the default its input schema shows.
+  const toolBudget = String(getMap.inputSchema.properties.budget.default);
+  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big, "-b", toolBudget], { maxBuffer: 1 << 30 })
+    .toString().slice(0, -1);
   const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
   const progress = [];
   const started = Date.now();
@@ -121,7 +127,7 @@ try {
   });
   const took = Date.now() - started;
   assert.equal(mapped.isError, false);
-  assert.equal(mapped.content[0].text, bigMap, "the map after progress is the map");
+  assert.ok(mapped.content[0].text === bigMap, "the map after progress is the map");
   assert.ok(progress.length >= 1, `no progress in a call of ${took} ms`);
   for (const [i, update] of progress.entries()) {
     if (i > 0) assert.ok(update.progress > progress[i - 1].progress, "progress strictly increases");
@@ -162,7 +168,7 @@ try {
   }
   // The big tree after the cancels maps as it did before them.
   const again = await progressClient.callTool({ name: "get_map", arguments: { path: big } });
-  assert.equal(again.content[0].text, bigMap);
+  assert.ok(again.content[0].text === bigMap, "the map after the cancels is the map");
   assert.deepEqual(clientErrors, []);
   await progressClient.close();
   console.log(`MCP client session passed (${progress.length} progress notifications in ${took} ms, ` +
