@@ -19,7 +19,7 @@ constexpr std::string_view kRankings[] = {"declarations", "references"};
 // into at most two, and the structured content writes it again, so the
 // result holds at most 12B bytes of map beside a few hundred of envelope:
 // 6,000 tokens give at most 72,000. Maps of real trees escape far less
-// (results of 49,000-51,000 bytes on the six benchmark corpora). The plain
+// (results of 49,000-51,300 bytes on the six benchmark corpora). The plain
 // get_map method keeps its own default.
 constexpr std::uint64_t kGetMapToolBudget = 6000;
 
