@@ -40,9 +40,11 @@ class StreamLocks {
 };
 
 // Which requests a method serves: those of the revisions with a handshake,
-// those of the stateless ones, or both. The plain get_map method stands
-// apart from the protocol and answers every request alike.
-enum class Served : std::uint8_t { Handshake, Stateless, Both, Plain };
+// those of every revision, or only those that name their revision in
+// `_meta`, of whatever era (server/discover: a client that probes with an
+// older revision still learns what is spoken). The plain get_map method
+// stands apart from the protocol and answers every request alike.
+enum class Served : std::uint8_t { Handshake, Both, Named, Plain };
 
 struct Method {
   std::string_view name;
@@ -55,10 +57,7 @@ constexpr Method kMethods[] = {
     {"get_map", handle_get_map, Served::Plain},
     {"initialize", handle_initialize, Served::Handshake},
     {"ping", handle_ping, Served::Handshake},
-    // Asked with a revision in `_meta` (request_revision sees to it), of
-    // whatever era: a client that probes with an older one still learns
-    // what is spoken.
-    {"server/discover", handle_discover, Served::Both},
+    {"server/discover", handle_discover, Served::Named},
     {"tools/list", handle_tools_list, Served::Both},
     {"tools/call", handle_tools_call, Served::Both},
 };
@@ -72,8 +71,8 @@ const Method* method_named(std::string_view name) {
 bool serves(const Method& method, Revision revision) {
   switch (method.served) {
     case Served::Handshake: return !is_stateless(revision);
-    case Served::Stateless: return is_stateless(revision);
     case Served::Both:
+    case Served::Named:
     case Served::Plain: return true;
   }
   return false;
@@ -157,7 +156,7 @@ std::optional<std::string> handle_request(ServerSession& session, const Result<J
     // The revision is judged before the method, as a stateless client
     // expects: an unsupported one is what it must hear first.
     std::variant<Revision, JsonRpcError> named = request_revision(
-        request->params, revision, method != nullptr && method->handle == handle_discover);
+        request->params, revision, method != nullptr && method->served == Served::Named);
     if (auto* error = std::get_if<JsonRpcError>(&named)) {
       if (!id) return std::nullopt;
       return error_response(id, error->code, error->message, error->data);

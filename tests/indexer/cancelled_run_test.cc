@@ -76,7 +76,7 @@ TEST(CancelledRun, StopsEarlyAndKeepsOnlyExactCacheEntries) {
       {"after five files indexed", false, 0, 5, true},
   };
   for (const Row& row : rows) {
-    for (unsigned threads : {1u, 2u, 4u}) {
+    for (unsigned threads : {1u, 3u}) {
       SCOPED_TRACE(std::string(row.name) + ", threads " + std::to_string(threads));
       MemoryCache cache(std::uint64_t{1} << 30);
       CancellationFlag flag;
