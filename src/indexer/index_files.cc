@@ -40,8 +40,8 @@ struct Indexed {
 // The indexing of every recognised file, each worker with an extractor of its
 // own (parsers and cursors hold per-parse state). Results land in the slot of
 // their file, so the order in which workers finish never shows. Once
-// `cancellation` is raised the items left are passed over, each marked in
-// `read` only when its file was read whole.
+// `cancellation` is raised the parses under way give up and the items left
+// are passed over; `read` marks the files read whole before.
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
@@ -57,13 +57,22 @@ class IndexingWork final : public PoolWork {
         cancellation_(cancellation),
         indexed_(indexed) {}
 
+  // A cancelled run takes no further file: the workers stop at once rather
+  // than pass over every item left, one hand-out at a time.
+  bool stopped() const override { return cancelled(cancellation_); }
+
   void run(unsigned worker, std::size_t item) override {
     if (cancelled(cancellation_)) return;
     std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
-    if (!extractor) extractor = std::make_unique<SymbolExtractor>();
+    if (!extractor) {
+      extractor = std::make_unique<SymbolExtractor>();
+      extractor->stop_when(cancellation_);
+    }
     const Recognised& file = order_[item];
     results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, gathering_);
-    read_[file.walk_index] = 1;
+    // A parse cut short by the flag gives part of the file: the flag stays
+    // raised, so it is seen here and the result goes unused.
+    if (!cancelled(cancellation_)) read_[file.walk_index] = 1;
   }
 
   void finished(std::size_t item) override {
@@ -151,9 +160,11 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
     SymbolExtractor extractor;
+    extractor.stop_when(options.cancellation);
     for (const Recognised& file : to_read) {
       if (cancelled(options.cancellation)) break;
       results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering);
+      if (cancelled(options.cancellation)) break;
       read[file.walk_index] = 1;
       indexed.add(results[file.walk_index], options.progress);
     }

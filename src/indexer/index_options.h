@@ -32,8 +32,9 @@ struct IndexOptions {
   // Extraction results kept from earlier runs, looked up and refreshed by this
   // one; null reads and parses every file.
   ExtractionCache* cache = nullptr;
-  // Once raised, the walk stops at the next directory and the indexing at the
-  // next file, and the run fails; the cache keeps the files read whole.
+  // Once raised, the walk stops at the next directory and the indexing inside
+  // the files being parsed, and the run fails; the cache keeps the files read
+  // whole before.
   const CancellationFlag* cancellation = nullptr;
 };
 

@@ -50,6 +50,7 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
     const TSLanguage* grammar = grammar_for_language(language);
     slot = std::make_unique<LanguageState>();
     slot->parser = new_parser(grammar);
+    if (cancellation_ != nullptr) ts_parser_set_cancellation_flag(slot->parser.get(), cancellation_->word());
     slot->query = compile_query(grammar, query_for_language(language));
     slot->cursor.reset(ts_query_cursor_new());
     slot->name_id = capture_id(slot->query.get(), "name");
@@ -64,6 +65,7 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
   ts_query_cursor_exec(state.cursor.get(), state.query.get(), ts_tree_root_node(tree.get()));
   TSQueryMatch match;
   while (ts_query_cursor_next_match(state.cursor.get(), &match)) {
+    if (cancelled(cancellation_)) break;
     std::optional<std::string_view> name;
     std::optional<TSNode> item;
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
@@ -90,6 +92,14 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
   // A run keeps every file's entries until the fitting: no spare capacity.
   symbols.shrink_to_fit();
   return symbols;
+}
+
+void SymbolExtractor::stop_when(const CancellationFlag* cancellation) {
+  cancellation_ = cancellation;
+  const std::size_t* word = cancellation != nullptr ? cancellation->word() : nullptr;
+  for (const std::unique_ptr<LanguageState>& state : states_) {
+    if (state) ts_parser_set_cancellation_flag(state->parser.get(), word);
+  }
 }
 
 std::vector<SymbolEntry> extract_symbols(std::string_view text, Language language) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context_map/context_map.h"
+#include "common/cancellation.h"
 #include "languages/language.h"
 
 namespace brevlo {
@@ -26,7 +27,13 @@ class SymbolExtractor {
   // name bytes. Never fails; text with syntax errors yields what still matches.
   std::vector<SymbolEntry> extract(std::string_view text, Language language);
 
+  // From now on, once `cancellation` is raised, the parse under way gives
+  // up and extraction stops at the next match: what `extract` returns then
+  // is partial, for the caller (who sees the flag raised) to throw away.
+  void stop_when(const CancellationFlag* cancellation);
+
  private:
+  const CancellationFlag* cancellation_ = nullptr;
   struct LanguageState;
   std::array<std::unique_ptr<LanguageState>, kLanguageCount> states_;
 };
