@@ -107,12 +107,14 @@ PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Rec
 // Fills `results` with the cached extraction of every recognised file whose
 // status from the walk still holds, and returns the others, to be read. All
 // lookups come before any store, so that making room for a new entry never
-// evicts one this run is about to find.
+// evicts one this run is about to find. A warm run spends most of its time
+// here, so a raised `cancellation` stops it too.
 std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gathering, const std::vector<WalkedFile>& files,
                                 const std::vector<Recognised>& recognised, std::vector<IndexedFile>& results,
-                                Indexed& indexed, IndexProgress* progress) {
+                                Indexed& indexed, IndexProgress* progress, const CancellationFlag* cancellation) {
   std::vector<Recognised> to_read;
   for (const Recognised& file : recognised) {
+    if (cancelled(cancellation)) break;
     const WalkedFile& walked = files[file.walk_index];
     // A file the walk could not take the status of is read, never looked up.
     std::optional<IndexedFile> cached;
@@ -147,7 +149,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   std::vector<Recognised> to_read;
   if (cache != nullptr) {
     cache->begin_run();
-    to_read = look_up(*cache, gathering, files, recognised, results, indexed, options.progress);
+    to_read = look_up(*cache, gathering, files, recognised, results, indexed, options.progress, options.cancellation);
   } else {
     to_read = recognised;
   }
