@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ struct WalkedFile {
 
 // Which files get a status: the status costs one fstatat per file, taken on
 // the descriptor of the directory being listed.
-using StatusWanted = bool (*)(std::string_view name);
+using StatusWanted = std::function<bool(std::string_view name)>;
 
 // Walks the tree at `root` (a canonical absolute path) under the ignore rules
 // and returns every regular file it yields, in walk order. The root itself is

@@ -108,13 +108,19 @@ std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gatheri
 
 }  // namespace
 
-bool is_recognised_file(std::string_view name) { return language_for_path(name).has_value(); }
+bool is_recognised_file(std::string_view name) {
+  return LanguageSelection::first_languages().language_for_path(name).has_value();
+}
+
+StatusWanted recognised_files(const LanguageSelection& languages) {
+  return [languages](std::string_view name) { return languages.language_for_path(name).has_value(); };
+}
 
 IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                        const Gathering& gathering, const IndexOptions& options) {
+                        const Gathering& gathering, const IndexOptions& options, const LanguageSelection& languages) {
   std::vector<Recognised> recognised;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::optional<Language> language = language_for_path(files[i].path);
+    std::optional<Language> language = languages.language_for_path(files[i].path);
     if (!language) continue;
     recognised.push_back(Recognised{i, *language, files[i].status ? files[i].status->size : 0});
   }
@@ -165,14 +171,15 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   return tree;
 }
 
-Result<Discovery> discover(std::string_view root, const Gathering& gathering, const IndexOptions& options) {
+Result<Discovery> discover(std::string_view root, const Gathering& gathering, const IndexOptions& options,
+                           const LanguageSelection& languages) {
   Result<std::string> resolved = resolve_root(root);
   if (!resolved) return resolved.error();
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
-  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, is_recognised_file);
+  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, recognised_files(languages));
   discovery.scanned_files = files.size();
-  discovery.indexed = index_files(discovery.resolved_root, files, gathering, options);
+  discovery.indexed = index_files(discovery.resolved_root, files, gathering, options, languages);
   return discovery;
 }
 
