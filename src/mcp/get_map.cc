@@ -66,11 +66,12 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
 }
 
 std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
-                                                     const RankingRequest& ranking, IndexProgress* progress) {
+                                                     const RankingRequest& ranking,
+                                                     const LanguageSelection& languages, IndexProgress* progress) {
   Result<std::uint64_t> tokens = parse_budget(params.budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, progress);
+  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, languages, progress);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -82,7 +83,8 @@ std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, con
   Result<GetMapParams> params = read_get_map_params(value);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
   std::variant<std::string, JsonRpcError> text =
-      get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking});
+      get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking},
+                   session.options().languages.value_or(LanguageSelection::first_languages()));
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);
   JsonObject result;
   result.set("map", std::move(std::get<std::string>(text)));

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cache/memory_cache.h"
 #include "common/error.h"
 #include "indexer/index_options.h"
+#include "languages/language.h"
 #include "mcp/progress_notifications.h"
 #include "ranking/fit.h"
 #include "ranking/ranking.h"
@@ -19,6 +21,9 @@ struct ServerOptions {
   IndexOptions index;
   Ranking ranking = Ranking::Declarations;  // unless a request asks for another
   std::uint64_t cache_bytes = 0;  // cap of the extraction cache kept between requests; 0 keeps none
+  // The languages read when a request does not say; none: the first
+  // languages for the plain get_map method, every language for the tool.
+  std::optional<LanguageSelection> languages = {};
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -39,11 +44,11 @@ class ServerSession {
   const ServerOptions& options() const { return options_; }
   const Notifications& notifications() const { return notifications_; }
 
-  // The fitted map of `root` under `token_budget`, built with the session's
-  // index options and cache, ranked as `ranking` asks, told to `progress`
-  // when given.
+  // The fitted map of the files of `languages` under `root` within
+  // `token_budget`, built with the session's index options and cache, ranked
+  // as `ranking` asks, told to `progress` when given.
   Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
-                              IndexProgress* progress = nullptr);
+                              const LanguageSelection& languages, IndexProgress* progress = nullptr);
 
   // Null when the cache is off.
   const MemoryCache* cache() const { return cache_.get(); }

@@ -10,9 +10,30 @@ namespace {
 
 constexpr std::string_view kRankings[] = {"declarations", "references"};
 
-// Read in this order: a refused ranking is reported before a refused budget,
-// and a budget before a path.
+// The languages a call reads: the argument when given, else the server's
+// setting, else every language (what serves an agent).
+LanguageSelection languages_of(const ServerSession& session, const JsonValue* argument) {
+  if (argument == nullptr) return session.options().languages.value_or(LanguageSelection::all());
+  if (argument->kind() == JsonValue::Kind::String) return LanguageSelection::all();
+  std::optional<LanguageSelection> languages;
+  // The argument's reader took only names of the selection.
+  for (const JsonValue& name : argument->as_array()) {
+    LanguageSelection one = *LanguageSelection::named(name.as_string());
+    languages = languages ? *languages | one : one;
+  }
+  return *languages;
+}
+
+// Read in this order: a refused language list is reported before a refused
+// ranking, a ranking before a budget, and a budget before a path.
 const ToolArgument kGetMapArguments[] = {
+    {.name = "languages",
+     .kind = ArgumentKind::Choices,
+     .description =
+         "The languages to read: \"all\", or an array of names (\"typescript\" reads .ts and .tsx files, "
+         "\"javascript\" .js and .jsx, \"c\" and \"cpp\" both read .h files). Default: the server's setting, or "
+         "every language",
+     .choices = language_selection_names()},
     {.name = "ranking",
      .kind = ArgumentKind::Choice,
      .description =
@@ -43,14 +64,17 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
   RankingRequest ranking{.ranking = session.options().ranking};
   if (const JsonValue* named = call.arguments.find("ranking")) ranking.ranking = *ranking_named(named->as_string());
 
-  std::variant<std::string, JsonRpcError> text = get_map_text(session, params, ranking, call.progress);
+  const LanguageSelection languages = languages_of(session, call.arguments.find("languages"));
+
+  std::variant<std::string, JsonRpcError> text = get_map_text(session, params, ranking, languages, call.progress);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return ToolResult{std::move(error->message), true};
   return ToolResult{std::move(std::get<std::string>(text)), false};
 }
 
 const Tool kTools[] = {
     {.name = "get_map",
-     .description = "Index a source tree (TypeScript/JavaScript, Python, Rust) and return its context map: compact "
+     .description = "Index a source tree (TypeScript/JavaScript, Python, Rust, Go, Java, C, C++, C#, Ruby, PHP) and "
+                    "return its context map: compact "
                     "JSON listing the files' classes, functions, methods and types with kind, line and signature, "
                     "ranked and cut to fit a token budget",
      .arguments = {kGetMapArguments, "GetMapParams"},
