@@ -155,7 +155,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     for (const Recognised& file : to_read) {
       cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
     }
-    cache->end_run(resolved_root);
+    cache->end_run(resolved_root, languages);
   }
 
   for (const Recognised& file : recognised) {
