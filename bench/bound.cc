@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   }
   std::istream& list = argc > 1 ? static_cast<std::istream&>(list_file) : std::cin;
 
-  std::optional<Pipeline> pipelines[4];
+  std::optional<Pipeline> pipelines[brevlo::kLanguageCount];
   std::uint64_t files = 0, bytes = 0, matches = 0;
   auto start = std::chrono::steady_clock::now();
   std::string path;

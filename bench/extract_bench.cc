@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   double mb = bytes / 1e6;
   std::printf("%zu files, %.1f MB, %d rounds\n", sources.size(), mb, rounds);
 
-  std::optional<brevlo::ParserPtr> parsers[4];
-  brevlo::QueryPtr queries[4];
+  std::optional<brevlo::ParserPtr> parsers[brevlo::kLanguageCount];
+  brevlo::QueryPtr queries[brevlo::kLanguageCount];
   brevlo::QueryCursorPtr cursor(ts_query_cursor_new());
   for (const Source& source : sources) {
     int slot = static_cast<int>(source.language);

@@ -1,4 +1,4 @@
-# The four tree-sitter grammars, compiled from the sources that the pinned npm
+# The tree-sitter grammars, compiled from the sources that the pinned npm
 # packages ship (see package.json / package-lock.json). The generated parsers are
 # several megabytes of C each, so they are always optimised, whatever the build
 # type, and compiled once into a single static library per build directory.
@@ -6,7 +6,16 @@ set(BREVLO_GRAMMAR_SOURCES
   tree-sitter-typescript/typescript/src
   tree-sitter-typescript/tsx/src
   tree-sitter-python/src
-  tree-sitter-rust/src)
+  tree-sitter-rust/src
+  tree-sitter-go/src
+  tree-sitter-java/src
+  tree-sitter-c/src
+  tree-sitter-cpp/src
+  tree-sitter-c-sharp/src
+  tree-sitter-ruby/src
+  # PHP's package holds two grammars: `php` reads the HTML around the code,
+  # as .php files have it; `php_only` would take the HTML for code.
+  tree-sitter-php/php/src)
 
 set(brevlo_grammar_files)
 foreach(dir IN LISTS BREVLO_GRAMMAR_SOURCES)

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // The first byte picks the language; the rest is the source text.
-  auto language = static_cast<brevlo::Language>(data[0] % 4);
+  auto language = static_cast<brevlo::Language>(data[0] % brevlo::kLanguageCount);
   std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   if (!brevlo::is_valid_utf8(text)) return 0;
   static brevlo::SymbolExtractor reused;

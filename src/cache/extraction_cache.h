@@ -6,6 +6,7 @@
 #include "cache/indexed_file.h"
 #include "discovery/file_status.h"
 #include "languages/extraction.h"
+#include "languages/language.h"
 
 namespace brevlo {
 
@@ -32,9 +33,12 @@ class ExtractionCache {
   // only if it can tell later whether the file has changed.
   virtual void store(const std::string& path, const IndexedFile& indexed, const Gathering& gathering) = 0;
 
-  // Ends the run over `resolved_root`: entries below it that this run neither
-  // found nor stored belong to files its walk no longer yields.
-  virtual void end_run(const std::string& resolved_root) = 0;
+  // Ends the run over `resolved_root`, which read the files of `read`:
+  // entries below it of those languages that this run neither found nor
+  // stored belong to files its walk no longer yields. Entries of the other
+  // languages stay for a run that reads them: the result of a file does not
+  // depend on which other languages a run reads.
+  virtual void end_run(const std::string& resolved_root, const LanguageSelection& read) = 0;
 };
 
 }  // namespace brevlo

@@ -93,13 +93,14 @@ void MemoryCache::store(const std::string& path, const IndexedFile& indexed, con
   bytes_ += bytes;
 }
 
-void MemoryCache::end_run(const std::string& resolved_root) {
+void MemoryCache::end_run(const std::string& resolved_root, const LanguageSelection& read) {
   // Paths below a root follow it in byte order, though not all of those that
   // follow it are below it ("/a/b" < "/a/b-c" < "/a/b/c").
   for (auto entry = entries_.lower_bound(resolved_root);
        entry != entries_.end() && entry->first.starts_with(resolved_root);) {
     auto next = std::next(entry);
-    if (entry->second.run != run_ && is_at_or_below(resolved_root, entry->first)) erase(entry);
+    const bool unread_language = language_for_path(entry->first) && !read.language_for_path(entry->first);
+    if (entry->second.run != run_ && is_at_or_below(resolved_root, entry->first) && !unread_language) erase(entry);
     entry = next;
   }
 }

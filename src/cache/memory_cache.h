@@ -38,8 +38,9 @@ class MemoryCache final : public ExtractionCache {
 
   // Drops the entries at or below `resolved_root` that this run neither found
   // nor stored: files that its walk no longer yields (deleted, ignored, no
-  // longer regular) or whose status it could not take.
-  void end_run(const std::string& resolved_root) override;
+  // longer regular) or whose status it could not take; but not those of a
+  // language `read` leaves out, which this run had no reason to look up.
+  void end_run(const std::string& resolved_root, const LanguageSelection& read) override;
 
   std::uint64_t bytes() const { return bytes_; }
   std::size_t size() const { return entries_.size(); }

@@ -86,13 +86,17 @@ int brevlo_main(int argc, char** argv) {
   if (const auto* map = std::get_if<Map>(&command)) {
     const bool progress = terminal_progress_wanted(environment.term, ::isatty(STDERR_FILENO) == 1);
     if (Status done = run_map(map->path, map->json, map->budget, RankingRequest{.ranking = settings->ranking}, settings->index,
-                                  progress); !done) {
+                              progress, settings->languages.value_or(LanguageSelection::first_languages()));
+        !done) {
       return fail_output(done.error());
     }
     return 0;
   }
   const ServerOptions server{
-      .index = settings->index, .ranking = settings->ranking, .cache_bytes = settings->cache_bytes};
+      .index = settings->index,
+      .ranking = settings->ranking,
+      .cache_bytes = settings->cache_bytes,
+      .languages = settings->languages};
   if (Status served = run_mcp_server(server); !served) return fail("MCP server error: ", served.error());
   return 0;
 }

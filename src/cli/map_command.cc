@@ -32,11 +32,11 @@ void append_emoji(std::string& out, std::string_view emoji, std::string_view sty
 // The fitted map, with the progress line shown on standard error while it is
 // built when `progress` asks for it, and gone again when this returns.
 Result<FittedMap> build_map(std::string_view path, std::uint64_t budget, const RankingRequest& ranking,
-                            IndexOptions options, bool progress) {
-  if (!progress) return build_context_map(path, budget, ranking, options);
+                            IndexOptions options, bool progress, const LanguageSelection& languages) {
+  if (!progress) return build_context_map(path, budget, ranking, options, languages);
   TerminalProgress display(STDERR_FILENO);
   options.progress = &display;
-  Result<FittedMap> fitted = build_context_map(path, budget, ranking, options);
+  Result<FittedMap> fitted = build_context_map(path, budget, ranking, options, languages);
   display.finish();
   return fitted;
 }
@@ -68,8 +68,8 @@ std::string map_report(const FittedMap& fitted, bool colour) {
 }
 
 Status run_map(std::string_view path, bool json, std::uint64_t budget, const RankingRequest& ranking,
-              const IndexOptions& options, bool progress) {
-  Result<FittedMap> fitted = build_map(path, budget, ranking, options, progress);
+               const IndexOptions& options, bool progress, const LanguageSelection& languages) {
+  Result<FittedMap> fitted = build_map(path, budget, ranking, options, progress, languages);
   if (!fitted) return fitted.error();
   Result<std::string> text = serialize_context_map(fitted->map);
   if (!text) return text.error();

@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "ranking/fit.h"
 #include "indexer/index_options.h"
+#include "languages/language.h"
 #include "ranking/ranking.h"
 
 namespace brevlo {
@@ -16,10 +17,10 @@ namespace brevlo {
 // Nothing is written unless the JSON text is complete; a failed write is an
 // error from write_standard_output. With `progress`, a TerminalProgress line
 // on standard error follows the run and is erased before anything else is
-// written.
+// written. The files of `languages` are read.
 Status run_map(std::string_view path, bool json, std::uint64_t budget, const RankingRequest& ranking = {},
-              const IndexOptions& options = {},
-               bool progress = false);
+               const IndexOptions& options = {}, bool progress = false,
+               const LanguageSelection& languages = LanguageSelection::first_languages());
 
 // The three report lines for a fitted map, with the emojis coloured when
 // `colour` is on.

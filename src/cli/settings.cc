@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,17 @@ std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t m
   auto [stop, error] = std::from_chars(text.data(), end, value);
   if (error != std::errc() || stop != end || value > max) return std::nullopt;
   return value;
+}
+
+// "all or a comma-separated list of typescript, javascript, ..."
+std::string languages_expected() {
+  std::string text = "expected all or a comma-separated list of";
+  std::span<const std::string_view> names = language_selection_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 Error refused(std::string_view name, std::string_view value, std::string_view expected) {
@@ -52,6 +64,10 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
     auto megabytes = whole_number(*text, std::numeric_limits<std::uint64_t>::max() / kBytesPerMegabyte);
     if (!megabytes) return refused("BREVLO_CACHE_MB", *text, "expected a whole number of megabytes, 0 for no cache");
     settings.cache_bytes = *megabytes * kBytesPerMegabyte;
+  }
+  if (auto text = value_of("BREVLO_LANGUAGES")) {
+    settings.languages = parse_language_selection(*text);
+    if (!settings.languages) return refused("BREVLO_LANGUAGES", *text, languages_expected());
   }
   return settings;
 }

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "common/error.h"
 #include "indexer/index_options.h"
+#include "languages/language.h"
 #include "ranking/ranking.h"
 
 namespace brevlo {
@@ -15,6 +17,9 @@ struct Settings {
   IndexOptions index;                                  // BREVLO_THREADS
   Ranking ranking = Ranking::Declarations;             // BREVLO_RANKING
   std::uint64_t cache_bytes = std::uint64_t{1} << 30;  // BREVLO_CACHE_MB; 0 turns the server's cache off
+  // BREVLO_LANGUAGES; none when unset: `map` and the plain get_map method
+  // then read the first languages, the MCP tool every language.
+  std::optional<LanguageSelection> languages = {};
 };
 
 // Looks up an environment variable: its value, or null when unset.

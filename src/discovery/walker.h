@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ struct WalkedFile {
 
 // Which files get a status: the status costs one fstatat per file, taken on
 // the descriptor of the directory being listed.
-using StatusWanted = bool (*)(std::string_view name);
+using StatusWanted = std::function<bool(std::string_view name)>;
 
 // Told how a walk advances, so that a display (or a client waiting on a
 // large tree) sees it moving before any file is indexed.

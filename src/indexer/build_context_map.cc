@@ -7,8 +7,8 @@
 namespace brevlo {
 
 Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
-                                    const IndexOptions& options) {
-  Result<Discovery> found = discover(root, gathering_for(ranking), options);
+                                    const IndexOptions& options, const LanguageSelection& languages) {
+  Result<Discovery> found = discover(root, gathering_for(ranking), options, languages);
   if (!found) return found.error();
   // Ranking a large tree takes a while too; a run cancelled by now is not
   // worth it.

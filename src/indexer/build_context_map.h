@@ -5,16 +5,18 @@
 
 #include "common/error.h"
 #include "indexer/index_options.h"
+#include "languages/language.h"
 #include "ranking/fit.h"
 #include "ranking/ranking.h"
 
 namespace brevlo {
 
 // Resolves, walks, extracts, ranks and fits: the one indexing call of both
-// commands. Fails with "failed to resolve root path: {root}", or with
-// "cancelled" once the options' cancellation is raised before the map is
-// ranked.
+// commands, reading the files of `languages`. Fails with "failed to resolve
+// root path: {root}", or with "cancelled" once the options' cancellation is
+// raised before the map is ranked.
 Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget,
-                                    const RankingRequest& ranking = {}, const IndexOptions& options = {});
+                                    const RankingRequest& ranking = {}, const IndexOptions& options = {},
+                                    const LanguageSelection& languages = LanguageSelection::first_languages());
 
 }  // namespace brevlo

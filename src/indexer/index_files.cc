@@ -131,13 +131,19 @@ std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gatheri
 
 }  // namespace
 
-bool is_recognised_file(std::string_view name) { return language_for_path(name).has_value(); }
+bool is_recognised_file(std::string_view name) {
+  return LanguageSelection::first_languages().language_for_path(name).has_value();
+}
+
+StatusWanted recognised_files(const LanguageSelection& languages) {
+  return [languages](std::string_view name) { return languages.language_for_path(name).has_value(); };
+}
 
 IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                        const Gathering& gathering, const IndexOptions& options) {
+                        const Gathering& gathering, const IndexOptions& options, const LanguageSelection& languages) {
   std::vector<Recognised> recognised;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::optional<Language> language = language_for_path(files[i].path);
+    std::optional<Language> language = languages.language_for_path(files[i].path);
     if (!language) continue;
     recognised.push_back(Recognised{i, *language, files[i].status ? files[i].status->size : 0});
   }
@@ -181,7 +187,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     for (const Recognised& file : to_read) {
       if (read[file.walk_index]) cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
     }
-    if (!tree.cancelled) cache->end_run(resolved_root);
+    if (!tree.cancelled) cache->end_run(resolved_root, languages);
   }
   if (tree.cancelled) return tree;
 
@@ -198,18 +204,19 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   return tree;
 }
 
-Result<Discovery> discover(std::string_view root, const Gathering& gathering, const IndexOptions& options) {
+Result<Discovery> discover(std::string_view root, const Gathering& gathering, const IndexOptions& options,
+                           const LanguageSelection& languages) {
   Result<std::string> resolved = resolve_root(root);
   if (!resolved) return resolved.error();
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
-  std::vector<WalkedFile> files =
-      collect_files(discovery.resolved_root, is_recognised_file, WalkWatch{options.progress, options.cancellation});
+  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, recognised_files(languages),
+                                                WalkWatch{options.progress, options.cancellation});
   // A walk cut short must not reach the cache, which would take the files it
   // missed for files that are gone.
   if (cancelled(options.cancellation)) return Error("cancelled");
   discovery.scanned_files = files.size();
-  discovery.indexed = index_files(discovery.resolved_root, files, gathering, options);
+  discovery.indexed = index_files(discovery.resolved_root, files, gathering, options, languages);
   if (discovery.indexed.cancelled) return Error("cancelled");
   return discovery;
 }

@@ -11,6 +11,7 @@
 #include "indexer/index_options.h"
 #include "indexer/worker_pool.h"
 #include "languages/extraction.h"
+#include "languages/language.h"
 #include "languages/name_uses.h"
 
 namespace brevlo {
@@ -31,14 +32,19 @@ struct IndexedTree {
 };
 
 // Recognises, looks up, extracts (on the pool) and stores every file of the
-// walk that has a language, gathering what `gathering` asks for. Once the
-// options' cancellation is raised no further file is read, and the cache is
-// offered only the files read whole.
+// walk that has a language among `languages`, gathering what `gathering`
+// asks for. Once the options' cancellation is raised no further file is read,
+// and the cache is offered only the files read whole.
 IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                        const Gathering& gathering = {}, const IndexOptions& options = {});
+                        const Gathering& gathering = {}, const IndexOptions& options = {},
+                        const LanguageSelection& languages = LanguageSelection::first_languages());
 
-// Whether a file of this name is indexed: the walk takes a status of those.
+// Whether a file of this name is indexed by a run of the first languages
+// (TypeScript, JavaScript, Python, Rust): the walk takes a status of those.
 bool is_recognised_file(std::string_view name);
+
+// The same for a run of `languages`.
+StatusWanted recognised_files(const LanguageSelection& languages);
 
 struct Discovery {
   std::string resolved_root;
@@ -48,6 +54,7 @@ struct Discovery {
 
 // resolve_root, collect_files and index_files in one call; fails with
 // "cancelled" when the options' cancellation is raised before it is done.
-Result<Discovery> discover(std::string_view root, const Gathering& gathering = {}, const IndexOptions& options = {});
+Result<Discovery> discover(std::string_view root, const Gathering& gathering = {}, const IndexOptions& options = {},
+                           const LanguageSelection& languages = LanguageSelection::first_languages());
 
 }  // namespace brevlo

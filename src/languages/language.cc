@@ -2,11 +2,20 @@
 
 #include <iterator>
 
+#include "common/utf8.h"
+
 extern "C" {
 const TSLanguage* tree_sitter_typescript();
 const TSLanguage* tree_sitter_tsx();
 const TSLanguage* tree_sitter_python();
 const TSLanguage* tree_sitter_rust();
+const TSLanguage* tree_sitter_go();
+const TSLanguage* tree_sitter_java();
+const TSLanguage* tree_sitter_c();
+const TSLanguage* tree_sitter_cpp();
+const TSLanguage* tree_sitter_c_sharp();
+const TSLanguage* tree_sitter_ruby();
+const TSLanguage* tree_sitter_php();
 }
 
 namespace brevlo {
@@ -40,10 +49,167 @@ constexpr std::string_view kPythonQuery =
     "        (function_definition name: (identifier) @name) @item\n"
     "        ";
 
+// A type declaration's kind is its `type` child's: struct, interface, or any
+// other type.
+constexpr std::string_view kGoQuery =
+    "(function_declaration name: (identifier) @name) @item\n"
+    "(method_declaration name: (field_identifier) @name) @item\n"
+    "(type_spec name: (type_identifier) @name type: (struct_type) @kind) @item\n"
+    "(type_spec name: (type_identifier) @name type: (interface_type) @kind) @item\n"
+    "(type_spec name: (type_identifier) @name type: [(type_identifier) (generic_type) (qualified_type)\n"
+    "    (pointer_type) (array_type) (slice_type) (map_type) (channel_type) (function_type) (parenthesized_type)\n"
+    "    (negated_type)]) @item\n"
+    "(type_alias name: (type_identifier) @name) @item\n";
+
+// Methods of nested and anonymous classes are method_declarations too.
+constexpr std::string_view kJavaQuery =
+    "(class_declaration name: (identifier) @name) @item\n"
+    "(interface_declaration name: (identifier) @name) @item\n"
+    "(enum_declaration name: (identifier) @name) @item\n"
+    "(record_declaration name: (identifier) @name) @item\n"
+    "(annotation_type_declaration name: (identifier) @name) @item\n"
+    "(method_declaration name: (identifier) @name) @item\n"
+    "(constructor_declaration name: (identifier) @name) @item\n";
+
+// A function's name sits inside its declarator, under as many pointer,
+// array and parenthesised declarators as its return type needs; these are
+// the shapes real code has. Structs, unions and enums count with a body only
+// (`struct node *p;` names no new type).
+constexpr std::string_view kCQuery =
+    "(function_definition\n"
+    "  declarator: [\n"
+    "    (function_declarator declarator: (identifier) @name.after_macro (parameter_list))\n"
+    "(pointer_declarator declarator: (function_declarator declarator: (identifier) @name.after_macro\n"
+    "        (parameter_list)))\n"
+    "(pointer_declarator declarator: (pointer_declarator declarator: (function_declarator declarator:\n"
+    "        (identifier) @name.after_macro (parameter_list))))\n"
+    "(function_declarator declarator: (parenthesized_declarator (pointer_declarator declarator:\n"
+    "        (function_declarator declarator: (identifier) @name.after_macro (parameter_list)))))\n"
+    "(array_declarator declarator: (parenthesized_declarator (pointer_declarator declarator: (function_declarator\n"
+    "        declarator: (identifier) @name.after_macro (parameter_list)))))\n"
+    "  ]) @item\n"
+    "(struct_specifier name: (type_identifier) @name body: (field_declaration_list)) @item\n"
+    "(union_specifier name: (type_identifier) @name body: (field_declaration_list)) @item\n"
+    "(enum_specifier name: (type_identifier) @name body: (enumerator_list)) @item\n"
+    "(type_definition\n"
+    "  declarator: [\n"
+    "    (type_identifier) @name\n"
+    "    (primitive_type) @name\n"
+    "    (pointer_declarator declarator: (type_identifier) @name)\n"
+    "(function_declarator declarator: (parenthesized_declarator (pointer_declarator declarator: (type_identifier)\n"
+    "        @name)))\n"
+    "    (function_declarator declarator: (type_identifier) @name)\n"
+    "    (array_declarator declarator: (type_identifier) @name)\n"
+    "  ]) @item\n";
+
+// As C, with the names a C++ definition can have: a member name in the class
+// body, a qualified name out of it (`A::f`, `ns::A::~A`), an operator, a
+// template's specialisation. Either of the first two makes it a method.
+constexpr std::string_view kCppQuery =
+    "(function_definition\n"
+    "  declarator: [\n"
+    "    (function_declarator\n"
+    "      declarator: [(identifier) @name.after_macro\n"
+    "                   (operator_name) @name\n"
+    "                   (field_identifier) @name @kind\n"
+    "                   (destructor_name) @name @kind\n"
+    "                   (template_function name: (identifier) @name)\n"
+    "                   (qualified_identifier name: [(identifier) (destructor_name) (operator_name)] @name) @kind\n"
+    "                   (qualified_identifier name: (template_function name: (identifier) @name)) @kind\n"
+    "(qualified_identifier name: (qualified_identifier name: [(identifier) (destructor_name) (operator_name)]\n"
+    "                       @name)) @kind\n"
+    "(qualified_identifier name: (qualified_identifier name: (qualified_identifier name: [(identifier)\n"
+    "                       (destructor_name) (operator_name)] @name))) @kind]\n"
+    "      (parameter_list))\n"
+    "    (pointer_declarator declarator: (function_declarator\n"
+    "      declarator: [(identifier) @name.after_macro\n"
+    "                   (operator_name) @name\n"
+    "                   (field_identifier) @name @kind\n"
+    "                   (destructor_name) @name @kind\n"
+    "                   (template_function name: (identifier) @name)\n"
+    "                   (qualified_identifier name: [(identifier) (destructor_name) (operator_name)] @name) @kind\n"
+    "                   (qualified_identifier name: (template_function name: (identifier) @name)) @kind\n"
+    "(qualified_identifier name: (qualified_identifier name: [(identifier) (destructor_name) (operator_name)]\n"
+    "                       @name)) @kind\n"
+    "(qualified_identifier name: (qualified_identifier name: (qualified_identifier name: [(identifier)\n"
+    "                       (destructor_name) (operator_name)] @name))) @kind]\n"
+    "      (parameter_list)))\n"
+    "    (reference_declarator (function_declarator\n"
+    "      declarator: [(identifier) @name.after_macro\n"
+    "                   (operator_name) @name\n"
+    "                   (field_identifier) @name @kind\n"
+    "                   (destructor_name) @name @kind\n"
+    "                   (template_function name: (identifier) @name)\n"
+    "                   (qualified_identifier name: [(identifier) (destructor_name) (operator_name)] @name) @kind\n"
+    "                   (qualified_identifier name: (template_function name: (identifier) @name)) @kind\n"
+    "(qualified_identifier name: (qualified_identifier name: [(identifier) (destructor_name) (operator_name)]\n"
+    "                       @name)) @kind\n"
+    "(qualified_identifier name: (qualified_identifier name: (qualified_identifier name: [(identifier)\n"
+    "                       (destructor_name) (operator_name)] @name))) @kind]\n"
+    "      (parameter_list)))\n"
+    "(pointer_declarator declarator: (pointer_declarator declarator: (function_declarator declarator:\n"
+    "        (identifier) @name.after_macro (parameter_list))))\n"
+    "(function_declarator declarator: (parenthesized_declarator (pointer_declarator declarator:\n"
+    "        (function_declarator declarator: (identifier) @name.after_macro (parameter_list)))))\n"
+    "  ]) @item\n"
+    "(class_specifier name: [(type_identifier) @name (qualified_identifier name: (type_identifier) @name)] body:\n"
+    "    (field_declaration_list)) @item\n"
+    "(struct_specifier name: [(type_identifier) @name (qualified_identifier name: (type_identifier) @name)] body:\n"
+    "    (field_declaration_list)) @item\n"
+    "(union_specifier name: (type_identifier) @name body: (field_declaration_list)) @item\n"
+    "(enum_specifier name: (type_identifier) @name body: (enumerator_list)) @item\n"
+    "(type_definition\n"
+    "  declarator: [\n"
+    "    (type_identifier) @name\n"
+    "    (primitive_type) @name\n"
+    "    (pointer_declarator declarator: (type_identifier) @name)\n"
+    "(function_declarator declarator: (parenthesized_declarator (pointer_declarator declarator: (type_identifier)\n"
+    "        @name)))\n"
+    "    (function_declarator declarator: (type_identifier) @name)\n"
+    "    (array_declarator declarator: (type_identifier) @name)\n"
+    "  ]) @item\n"
+    "(alias_declaration name: (type_identifier) @name) @item\n";
+
+// Partial classes give one entry per part.
+constexpr std::string_view kCSharpQuery =
+    "(class_declaration name: (identifier) @name) @item\n"
+    "(struct_declaration name: (identifier) @name) @item\n"
+    "(record_declaration name: (identifier) @name) @item\n"
+    "(interface_declaration name: (identifier) @name) @item\n"
+    "(enum_declaration name: (identifier) @name) @item\n"
+    "(delegate_declaration name: (identifier) @name) @item\n"
+    "(method_declaration name: (identifier) @name) @item\n"
+    "(constructor_declaration name: (identifier) @name) @item\n";
+
+// `class A::B` is named B; methods inside `class << self` are methods.
+constexpr std::string_view kRubyQuery =
+    "(class name: [(constant) @name (scope_resolution name: (_) @name)]) @item\n"
+    "(module name: [(constant) @name (scope_resolution name: (_) @name)]) @item\n"
+    "(method name: (_) @name) @item\n"
+    "(singleton_method name: (_) @name) @item\n";
+
+// The `php` grammar reads the HTML around the code; the code is matched
+// wherever it sits.
+constexpr std::string_view kPhpQuery =
+    "(class_declaration name: (name) @name) @item\n"
+    "(interface_declaration name: (name) @name) @item\n"
+    "(trait_declaration name: (name) @name) @item\n"
+    "(enum_declaration name: (name) @name) @item\n"
+    "(function_definition name: (name) @name) @item\n"
+    "(method_declaration name: (name) @name) @item\n";
+
 constexpr std::string_view kTypeScriptExtensions[] = {"ts", "js"};
 constexpr std::string_view kTsxExtensions[] = {"tsx", "jsx"};
 constexpr std::string_view kPythonExtensions[] = {"py"};
 constexpr std::string_view kRustExtensions[] = {"rs"};
+constexpr std::string_view kGoExtensions[] = {"go"};
+constexpr std::string_view kJavaExtensions[] = {"java"};
+constexpr std::string_view kCExtensions[] = {"c"};
+// A header may hold C or C++; the C++ grammar reads both.
+constexpr std::string_view kCppExtensions[] = {"cc", "cpp", "cxx", "hh", "hpp", "hxx", "h"};
+constexpr std::string_view kCSharpExtensions[] = {"cs"};
+constexpr std::string_view kRubyExtensions[] = {"rb"};
+constexpr std::string_view kPhpExtensions[] = {"php"};
 
 constexpr NodeKind kTypeScriptKinds[] = {
     {"class_declaration", SymbolKind::Class},
@@ -66,6 +232,81 @@ constexpr NodeKind kRustKinds[] = {
     {"function_item", SymbolKind::Function},
 };
 
+constexpr NodeKind kGoKinds[] = {
+    {"function_declaration", SymbolKind::Function},
+    {"method_declaration", SymbolKind::Method},
+    {"struct_type", SymbolKind::Class},
+    {"interface_type", SymbolKind::Interface},
+    {"type_spec", SymbolKind::Type},
+    {"type_alias", SymbolKind::Type},
+};
+
+constexpr NodeKind kJavaKinds[] = {
+    {"class_declaration", SymbolKind::Class},
+    {"record_declaration", SymbolKind::Class},
+    {"interface_declaration", SymbolKind::Interface},
+    {"annotation_type_declaration", SymbolKind::Interface},
+    {"enum_declaration", SymbolKind::Type},
+    {"method_declaration", SymbolKind::Method},
+    {"constructor_declaration", SymbolKind::Method},
+};
+
+constexpr NodeKind kCKinds[] = {
+    {"function_definition", SymbolKind::Function},
+    {"struct_specifier", SymbolKind::Class},
+    {"union_specifier", SymbolKind::Class},
+    {"enum_specifier", SymbolKind::Type},
+    {"type_definition", SymbolKind::Type},
+};
+
+// The `kind` captures of the C++ query: a member name, a destructor's name
+// in the class body, or a qualified name, make a definition a method.
+constexpr NodeKind kCppKinds[] = {
+    {"function_definition", SymbolKind::Function},
+    {"field_identifier", SymbolKind::Method},
+    {"destructor_name", SymbolKind::Method},
+    {"qualified_identifier", SymbolKind::Method},
+    {"class_specifier", SymbolKind::Class},
+    {"struct_specifier", SymbolKind::Class},
+    {"union_specifier", SymbolKind::Class},
+    {"enum_specifier", SymbolKind::Type},
+    {"type_definition", SymbolKind::Type},
+    {"alias_declaration", SymbolKind::Type},
+};
+
+constexpr NodeKind kCSharpKinds[] = {
+    {"class_declaration", SymbolKind::Class},
+    {"struct_declaration", SymbolKind::Class},
+    {"record_declaration", SymbolKind::Class},
+    {"interface_declaration", SymbolKind::Interface},
+    {"enum_declaration", SymbolKind::Type},
+    {"delegate_declaration", SymbolKind::Type},
+    {"method_declaration", SymbolKind::Method},
+    {"constructor_declaration", SymbolKind::Method},
+};
+
+// A module is a mixin (like a trait) or a namespace; interface is the
+// nearest kind.
+constexpr NodeKind kRubyKinds[] = {
+    {"class", SymbolKind::Class},
+    {"module", SymbolKind::Interface},
+    {"method", SymbolKind::Method},
+    {"singleton_method", SymbolKind::Method},
+};
+
+constexpr NodeKind kPhpKinds[] = {
+    {"class_declaration", SymbolKind::Class},
+    {"interface_declaration", SymbolKind::Interface},
+    {"trait_declaration", SymbolKind::Interface},
+    {"enum_declaration", SymbolKind::Type},
+    {"function_definition", SymbolKind::Function},
+    {"method_declaration", SymbolKind::Method},
+};
+
+constexpr std::string_view kJavaAnnotations[] = {"marker_annotation", "annotation", "line_comment", "block_comment"};
+constexpr std::string_view kCSharpAnnotations[] = {"attribute_list", "comment"};
+constexpr std::string_view kPhpAnnotations[] = {"attribute_list", "comment"};
+
 // One row per language, in the order of `Language`. A language is added by a
 // row here and its grammar in cmake/grammars.cmake.
 constexpr LanguageRow kRows[] = {
@@ -74,7 +315,45 @@ constexpr LanguageRow kRows[] = {
     {Language::Tsx, "tsx", kTsxExtensions, tree_sitter_tsx, kTypeScriptQuery, kTypeScriptKinds},
     {Language::Python, "python", kPythonExtensions, tree_sitter_python, kPythonQuery, kPythonKinds},
     {Language::Rust, "rust", kRustExtensions, tree_sitter_rust, kRustQuery, kRustKinds},
+    {Language::Go, "go", kGoExtensions, tree_sitter_go, kGoQuery, kGoKinds, {}, true},
+    {Language::Java, "java", kJavaExtensions, tree_sitter_java, kJavaQuery, kJavaKinds, kJavaAnnotations, true},
+    {Language::C, "c", kCExtensions, tree_sitter_c, kCQuery, kCKinds, {}, true},
+    {Language::Cpp, "cpp", kCppExtensions, tree_sitter_cpp, kCppQuery, kCppKinds, {}, true},
+    {Language::CSharp, "csharp", kCSharpExtensions, tree_sitter_c_sharp, kCSharpQuery, kCSharpKinds,
+     kCSharpAnnotations, true},
+    {Language::Ruby, "ruby", kRubyExtensions, tree_sitter_ruby, kRubyQuery, kRubyKinds, {}, true},
+    {Language::Php, "php", kPhpExtensions, tree_sitter_php, kPhpQuery, kPhpKinds, kPhpAnnotations, true},
 };
+
+// The names a selection is made of and the extensions each reads. They
+// follow the rows, except that JavaScript is named apart from TypeScript
+// although the same grammars read it, and a header belongs to C and C++.
+struct SelectionName {
+  std::string_view name;
+  std::span<const std::string_view> extensions;
+};
+constexpr std::string_view kTypeScriptNameExtensions[] = {"ts", "tsx"};
+constexpr std::string_view kJavaScriptNameExtensions[] = {"js", "jsx"};
+constexpr std::string_view kCNameExtensions[] = {"c", "h"};
+constexpr SelectionName kSelectionNames[] = {
+    {"typescript", kTypeScriptNameExtensions},
+    {"javascript", kJavaScriptNameExtensions},
+    {"python", kPythonExtensions},
+    {"rust", kRustExtensions},
+    {"go", kGoExtensions},
+    {"java", kJavaExtensions},
+    {"c", kCNameExtensions},
+    {"cpp", kCppExtensions},
+    {"csharp", kCSharpExtensions},
+    {"ruby", kRubyExtensions},
+    {"php", kPhpExtensions},
+};
+constexpr std::string_view kSelectionNameTexts[] = {"typescript", "javascript", "python", "rust", "go", "java",
+                                                    "c", "cpp", "csharp", "ruby", "php"};
+static_assert(std::size(kSelectionNames) == std::size(kSelectionNameTexts));
+static_assert(std::size(kSelectionNames) <= 32, "a selection is a 32-bit set");
+// The first four names: what runs read before the other languages came.
+constexpr std::uint32_t kFirstLanguagesBits = 0b1111;
 static_assert(std::size(kRows) == kLanguageCount);
 
 constexpr bool rows_in_enum_order() {
@@ -106,7 +385,11 @@ std::span<const LanguageRow> language_rows() { return kRows; }
 
 const LanguageRow& language_row(Language language) { return kRows[static_cast<std::size_t>(language)]; }
 
-std::optional<Language> language_for_path(std::string_view path) {
+namespace {
+
+// The extension of a path's last named component (exact bytes after its last
+// dot), or none.
+std::optional<std::string_view> extension_of(std::string_view path) {
   std::optional<std::string_view> name = file_name(path);
   if (!name) return std::nullopt;
   std::size_t dot = name->rfind('.');
@@ -114,13 +397,65 @@ std::optional<Language> language_for_path(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   // An extension that is not valid UTF-8 cannot equal any key, so the byte
   // comparison alone treats it as absent.
-  std::string_view extension = name->substr(dot + 1);
+  return name->substr(dot + 1);
+}
+
+std::optional<Language> language_for_extension(std::string_view extension) {
   for (const LanguageRow& row : kRows) {
     for (std::string_view key : row.extensions) {
       if (extension == key) return row.language;
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Language> language_for_path(std::string_view path) {
+  std::optional<std::string_view> extension = extension_of(path);
+  if (!extension) return std::nullopt;
+  return language_for_extension(*extension);
+}
+
+LanguageSelection LanguageSelection::first_languages() { return LanguageSelection(kFirstLanguagesBits); }
+
+LanguageSelection LanguageSelection::all() {
+  return LanguageSelection((std::uint32_t{1} << std::size(kSelectionNames)) - 1);
+}
+
+std::optional<LanguageSelection> LanguageSelection::named(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kSelectionNames); ++i) {
+    if (kSelectionNames[i].name == name) return LanguageSelection(std::uint32_t{1} << i);
+  }
+  return std::nullopt;
+}
+
+std::optional<Language> LanguageSelection::language_for_path(std::string_view path) const {
+  std::optional<std::string_view> extension = extension_of(path);
+  if (!extension) return std::nullopt;
+  for (std::size_t i = 0; i < std::size(kSelectionNames); ++i) {
+    if ((bits_ & (std::uint32_t{1} << i)) == 0) continue;
+    for (std::string_view key : kSelectionNames[i].extensions) {
+      if (*extension == key) return language_for_extension(*extension);
+    }
+  }
+  return std::nullopt;
+}
+
+std::span<const std::string_view> language_selection_names() { return kSelectionNameTexts; }
+
+std::optional<LanguageSelection> parse_language_selection(std::string_view text) {
+  std::string_view trimmed = trim_white_space(text);
+  if (trimmed == "all") return LanguageSelection::all();
+  std::optional<LanguageSelection> selection;
+  while (true) {
+    std::size_t comma = text.find(',');
+    std::optional<LanguageSelection> one = LanguageSelection::named(trim_white_space(text.substr(0, comma)));
+    if (!one) return std::nullopt;
+    selection = selection ? *selection | *one : *one;
+    if (comma == std::string_view::npos) return selection;
+    text.remove_prefix(comma + 1);
+  }
 }
 
 std::string_view query_for_language(Language language) { return language_row(language).query; }

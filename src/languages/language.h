@@ -13,9 +13,9 @@ struct TSLanguage;
 namespace brevlo {
 
 // The grammars a file can be parsed with. JavaScript goes through the
-// TypeScript grammars.
-enum class Language : std::uint8_t { TypeScript, Tsx, Python, Rust };
-inline constexpr std::size_t kLanguageCount = 4;
+// TypeScript grammars; C headers (.h) through the C++ one.
+enum class Language : std::uint8_t { TypeScript, Tsx, Python, Rust, Go, Java, C, Cpp, CSharp, Ruby, Php };
+inline constexpr std::size_t kLanguageCount = 11;
 
 // The kind a declaration node of this type stands for in the map.
 struct NodeKind {
@@ -25,8 +25,16 @@ struct NodeKind {
 
 // Everything that says how the files of one language are read: which files
 // (extensions, exact bytes), with which grammar, which query finds their
-// declarations (every pattern captures the declaration as `item` and its
-// identifier as `name`), and what kind each captured declaration is.
+// declarations, and what kind each captured declaration is.
+//
+// Every pattern captures the declaration as `item` and its identifier as
+// `name`. Two captures refine this where a grammar needs it:
+// - `kind`: the node whose type decides the kind instead of the item's (a Go
+//   `type_spec` is a class, an interface or a type by its `type` child);
+// - `name.after_macro` instead of `name`: the identifier is the name unless
+//   an ERROR node follows it, as when a macro stands before a C function's
+//   name (`static int ATTR name (...)`): then the last identifier of that
+//   ERROR is the name.
 struct LanguageRow {
   Language language;
   std::string_view name;
@@ -34,7 +42,49 @@ struct LanguageRow {
   const TSLanguage* (*grammar)();
   std::string_view query;
   std::span<const NodeKind> kinds;
+  // Node types that a declaration's line and signature pass over where the
+  // declaration begins with them: annotations and attributes on lines of
+  // their own above it (Java `@Override`, C# `[Obsolete]`).
+  std::span<const std::string_view> leading_annotations = {};
+  // Whether the signature runs on to the end of the name's line, the lines
+  // joined by one space, when the name is not on the first line
+  // (`static int` above `count (void)` in GNU style). The first languages
+  // keep their first line alone, as their maps always had.
+  bool signature_through_name = false;
 };
+
+// The languages a run reads, by the names that BREVLO_LANGUAGES and the
+// `languages` argument of the MCP tool use. Each name stands for a set of
+// extensions, and a file is read when some chosen name lists its extension:
+// `typescript` reads .ts and .tsx, `javascript` .js and .jsx, and a .h
+// file comes with either `c` or `cpp`.
+class LanguageSelection {
+ public:
+  // TypeScript, JavaScript, Python and Rust: what a run read before the
+  // other languages came, and still reads unless asked otherwise.
+  static LanguageSelection first_languages();
+  static LanguageSelection all();
+  // The selection of one name, or none for a name that is not one.
+  static std::optional<LanguageSelection> named(std::string_view name);
+
+  // The union of two selections.
+  LanguageSelection operator|(LanguageSelection other) const { return LanguageSelection(bits_ | other.bits_); }
+  bool operator==(const LanguageSelection&) const = default;
+
+  // The language of a path chosen by this selection, or none.
+  std::optional<Language> language_for_path(std::string_view path) const;
+
+ private:
+  explicit LanguageSelection(std::uint32_t bits) : bits_(bits) {}
+  std::uint32_t bits_;
+};
+
+// Every name a selection may be made of, in the order the help texts list them.
+std::span<const std::string_view> language_selection_names();
+
+// A selection from a comma-separated list of names, white space around each
+// allowed, or "all"; none for an empty list or an unknown name.
+std::optional<LanguageSelection> parse_language_selection(std::string_view text);
 
 // Every language's row, in the order of `Language`.
 std::span<const LanguageRow> language_rows();

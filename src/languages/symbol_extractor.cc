@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "common/utf8.h"
 #include "languages/tree_sitter_handles.h"
@@ -16,9 +17,13 @@ struct SymbolExtractor::LanguageState {
   QueryPtr query;
   QueryCursorPtr cursor;
   // Ids of the `name` and `item` captures; none if the query lacked one, in
-  // which case no match can yield a symbol.
+  // which case no match can yield a symbol. The `kind` and
+  // `name.after_macro` captures are optional refinements (see LanguageRow).
   std::optional<std::uint32_t> name_id;
+  std::optional<std::uint32_t> name_after_macro_id;
   std::optional<std::uint32_t> item_id;
+  std::optional<std::uint32_t> kind_id;
+  const LanguageRow* row = nullptr;
 };
 
 namespace {
@@ -28,13 +33,74 @@ std::string_view node_text(std::string_view text, TSNode node) {
   return text.substr(start, ts_node_end_byte(node) - start);
 }
 
-// The first line of a declaration, without a carriage return before the line
-// feed and without Unicode white space at either end.
+// A line without the carriage return before its line feed and without
+// Unicode white space at either end.
+std::string_view trimmed_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return trim_white_space(line);
+}
+
+// The first line of a declaration.
 std::optional<std::string> signature_of(std::string_view item_text) {
   if (item_text.empty()) return std::nullopt;
-  std::string_view line = item_text.substr(0, item_text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return std::string(trim_white_space(line));
+  return std::string(trimmed_line(item_text.substr(0, item_text.find('\n'))));
+}
+
+// The lines of a declaration up to the end of the one holding its name,
+// `name_offset` bytes into `item_text`, each trimmed and joined by one space;
+// blank ones are left out.
+std::optional<std::string> signature_through(std::string_view item_text, std::size_t name_offset) {
+  if (item_text.empty()) return std::nullopt;
+  std::size_t end = item_text.find('\n', name_offset);
+  std::string_view lines = item_text.substr(0, end);
+  std::string signature;
+  while (true) {
+    std::size_t feed = lines.find('\n');
+    std::string_view line = trimmed_line(lines.substr(0, feed));
+    if (!line.empty()) {
+      if (!signature.empty()) signature += ' ';
+      signature += line;
+    }
+    if (feed == std::string_view::npos) return signature;
+    lines.remove_prefix(feed + 1);
+  }
+}
+
+bool is_one_of(std::string_view type, std::span<const std::string_view> types) {
+  for (std::string_view t : types) {
+    if (type == t) return true;
+  }
+  return false;
+}
+
+// Where a declaration's own text begins: its first token that is not inside
+// one of the leading annotations (an annotation list may sit inside a
+// modifiers node, as in Java). The node's own start when it has nothing else.
+TSNode first_token_after_annotations(TSNode node, std::span<const std::string_view> annotations) {
+  while (true) {
+    std::uint32_t count = ts_node_child_count(node);
+    bool descended = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      TSNode child = ts_node_child(node, i);
+      if (is_one_of(ts_node_type(child), annotations)) continue;
+      node = child;
+      descended = true;
+      break;
+    }
+    if (!descended) return node;
+  }
+}
+
+// The name a `name.after_macro` capture stands for: the identifier itself,
+// or, when an ERROR node follows it, that node's last named child, the name
+// that a macro before it pushed out of place.
+TSNode name_after_macro(TSNode identifier) {
+  TSNode next = ts_node_next_sibling(identifier);
+  if (ts_node_is_null(next) || std::string_view(ts_node_type(next)) != "ERROR") return identifier;
+  std::uint32_t count = ts_node_named_child_count(next);
+  if (count == 0) return identifier;
+  TSNode last = ts_node_named_child(next, count - 1);
+  return ts_node_type(last) == std::string_view(ts_node_type(identifier)) ? last : identifier;
 }
 
 }  // namespace
@@ -54,7 +120,10 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
     slot->query = compile_query(grammar, query_for_language(language));
     slot->cursor.reset(ts_query_cursor_new());
     slot->name_id = capture_id(slot->query.get(), "name");
+    slot->name_after_macro_id = capture_id(slot->query.get(), "name.after_macro");
     slot->item_id = capture_id(slot->query.get(), "item");
+    slot->kind_id = capture_id(slot->query.get(), "kind");
+    slot->row = &language_row(language);
   }
   LanguageState& state = *slot;
 
@@ -66,22 +135,35 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
   TSQueryMatch match;
   while (ts_query_cursor_next_match(state.cursor.get(), &match)) {
     if (cancelled(cancellation_)) break;
-    std::optional<std::string_view> name;
+    std::optional<TSNode> name;
     std::optional<TSNode> item;
+    std::optional<TSNode> kind;
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
       const TSQueryCapture& capture = match.captures[i];
       if (capture.index == state.name_id) {
-        name = node_text(text, capture.node);
+        name = capture.node;
+      } else if (capture.index == state.name_after_macro_id) {
+        name = name_after_macro(capture.node);
       } else if (capture.index == state.item_id) {
         item = capture.node;
+      } else if (capture.index == state.kind_id) {
+        kind = capture.node;
       }
     }
     if (!name || !item) continue;
+    const LanguageRow& row = *state.row;
+    TSNode start = row.leading_annotations.empty() ? *item
+                                                   : first_token_after_annotations(*item, row.leading_annotations);
+    std::uint32_t start_byte = ts_node_start_byte(start);
+    std::string_view declaration = text.substr(start_byte, ts_node_end_byte(*item) - start_byte);
+    std::uint32_t name_byte = ts_node_start_byte(*name);
     symbols.push_back(SymbolEntry{
-        .name = std::string(*name),
-        .kind = symbol_kind_for_node_type(language, ts_node_type(*item)),
-        .line = std::uint64_t{ts_node_start_point(*item).row} + 1,
-        .signature = signature_of(node_text(text, *item)),
+        .name = std::string(node_text(text, *name)),
+        .kind = symbol_kind_for_node_type(language, ts_node_type(kind ? *kind : *item)),
+        .line = std::uint64_t{ts_node_start_point(start).row} + 1,
+        .signature = row.signature_through_name && name_byte >= start_byte
+                         ? signature_through(declaration, name_byte - start_byte)
+                         : signature_of(declaration),
     });
   }
 

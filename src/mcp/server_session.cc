@@ -12,13 +12,13 @@ ServerSession::ServerSession(ServerOptions options, Notifications notifications)
       cache_(options_.cache_bytes > 0 ? std::make_unique<MemoryCache>(options_.cache_bytes) : nullptr) {}
 
 Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget,
-                                          const RankingRequest& ranking, IndexProgress* progress,
-                                          const CancellationFlag* cancellation) {
+                                          const RankingRequest& ranking, const LanguageSelection& languages,
+                                          IndexProgress* progress, const CancellationFlag* cancellation) {
   IndexOptions index = options_.index;
   index.progress = progress;
   index.cancellation = cancellation;
   index.cache = cache_.get();
-  return build_context_map(root, token_budget, ranking, index);
+  return build_context_map(root, token_budget, ranking, index, languages);
 }
 
 }  // namespace brevlo

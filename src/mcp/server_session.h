@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "cache/memory_cache.h"
 #include "common/cancellation.h"
 #include "common/error.h"
 #include "indexer/index_options.h"
+#include "languages/language.h"
 #include "mcp/progress_notifications.h"
 #include "mcp/protocol_revision.h"
 #include "ranking/fit.h"
@@ -21,6 +23,9 @@ struct ServerOptions {
   IndexOptions index;
   Ranking ranking = Ranking::Declarations;  // unless a request asks for another
   std::uint64_t cache_bytes = 0;  // cap of the extraction cache kept between requests; 0 keeps none
+  // The languages read when a request does not say; none: the first
+  // languages for the plain get_map method, every language for the tool.
+  std::optional<LanguageSelection> languages = {};
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -42,11 +47,13 @@ class ServerSession {
   const ServerOptions& options() const { return options_; }
   const Notifications& notifications() const { return notifications_; }
 
-  // The fitted map of `root` under `token_budget`, built with the session's
-  // index options and cache, ranked as `ranking` asks, told to `progress`
-  // when given; stopped early, with an error, once `cancellation` is raised.
+  // The fitted map of the files of `languages` under `root` within
+  // `token_budget`, built with the session's index options and cache, ranked
+  // as `ranking` asks, told to `progress` when given; stopped early, with an
+  // error, once `cancellation` is raised.
   Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
-                              IndexProgress* progress = nullptr, const CancellationFlag* cancellation = nullptr);
+                              const LanguageSelection& languages, IndexProgress* progress = nullptr,
+                              const CancellationFlag* cancellation = nullptr);
 
   // The revision of requests that name none: the newest with a handshake
   // until a client's `initialize` agrees on another. Revisions with a

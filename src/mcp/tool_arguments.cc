@@ -20,6 +20,14 @@ JsonObject kind_schema(const ToolArgument& argument) {
       for (std::string_view choice : argument.choices) values.push_back(std::string(choice));
       return JsonObject{{"type", "string"}, {"enum", std::move(values)}};
     }
+    case ArgumentKind::Choices: {
+      JsonArray values;
+      for (std::string_view choice : argument.choices) values.push_back(std::string(choice));
+      JsonObject list{{"type", "array"},
+                      {"items", JsonObject{{"type", "string"}, {"enum", std::move(values)}}},
+                      {"minItems", 1}};
+      return JsonObject{{"anyOf", JsonArray{std::move(list), JsonObject{{"type", "string"}, {"enum", JsonArray{"all"}}}}}};
+    }
   }
   return JsonObject{};
 }
@@ -33,6 +41,24 @@ std::string choices_text(std::span<const std::string_view> choices) {
     text += '"';
   }
   return text;
+}
+
+bool is_choice(const JsonValue& value, std::span<const std::string_view> choices) {
+  if (value.kind() != JsonValue::Kind::String) return false;
+  for (std::string_view choice : choices) {
+    if (value.as_string() == choice) return true;
+  }
+  return false;
+}
+
+// "all", or a non-empty array of choices.
+bool is_choice_list(const JsonValue& value, std::span<const std::string_view> choices) {
+  if (value.kind() == JsonValue::Kind::String) return value.as_string() == "all";
+  if (value.kind() != JsonValue::Kind::Array || value.as_array().empty()) return false;
+  for (const JsonValue& element : value.as_array()) {
+    if (!is_choice(element, choices)) return false;
+  }
+  return true;
 }
 
 // The value to hand on, none for an absent one, or the refusal.
@@ -50,12 +76,13 @@ Result<std::optional<JsonValue>> read_value(const ToolArgument& argument, const 
       return std::optional<JsonValue>(value);
     case ArgumentKind::Choice:
       if (value.is_null()) return std::optional<JsonValue>();
-      if (value.kind() == JsonValue::Kind::String) {
-        for (std::string_view choice : argument.choices) {
-          if (value.as_string() == choice) return std::optional<JsonValue>(value);
-        }
-      }
+      if (is_choice(value, argument.choices)) return std::optional<JsonValue>(value);
       return Error("invalid " + std::string(argument.name) + ": expected " + choices_text(argument.choices));
+    case ArgumentKind::Choices:
+      if (value.is_null()) return std::optional<JsonValue>();
+      if (is_choice_list(value, argument.choices)) return std::optional<JsonValue>(value);
+      return Error("invalid " + std::string(argument.name) + ": expected \"all\" or an array of " +
+                   choices_text(argument.choices));
   }
   return std::optional<JsonValue>();
 }

@@ -17,6 +17,8 @@ enum class ArgumentKind {
   Path,    // a string; null or any other type is refused
   Budget,  // a non-negative integer or a string, for parse_budget
   Choice,  // one of `choices`; null counts as absent
+  // "all", or an array of one or more of `choices`; null counts as absent
+  Choices,
 };
 
 // One argument of a tool.
@@ -24,7 +26,7 @@ struct ToolArgument {
   std::string_view name;
   ArgumentKind kind;
   std::string_view description;
-  std::span<const std::string_view> choices = {};  // Choice only
+  std::span<const std::string_view> choices = {};  // Choice and Choices only
   std::optional<JsonValue> default_value = {};
   // Place in an array of arguments given by position; none for by name only.
   std::optional<std::size_t> position = {};

@@ -23,9 +23,30 @@ constexpr std::string_view kRankings[] = {"declarations", "references"};
 // get_map method keeps its own default.
 constexpr std::uint64_t kGetMapToolBudget = 6000;
 
-// Read in this order: a refused ranking is reported before a refused budget,
-// and a budget before a path.
+// The languages a call reads: the argument when given, else the server's
+// setting, else every language (what serves an agent).
+LanguageSelection languages_of(const ServerSession& session, const JsonValue* argument) {
+  if (argument == nullptr) return session.options().languages.value_or(LanguageSelection::all());
+  if (argument->kind() == JsonValue::Kind::String) return LanguageSelection::all();
+  std::optional<LanguageSelection> languages;
+  // The argument's reader took only names of the selection.
+  for (const JsonValue& name : argument->as_array()) {
+    LanguageSelection one = *LanguageSelection::named(name.as_string());
+    languages = languages ? *languages | one : one;
+  }
+  return *languages;
+}
+
+// Read in this order: a refused language list is reported before a refused
+// ranking, a ranking before a budget, and a budget before a path.
 const ToolArgument kGetMapArguments[] = {
+    {.name = "languages",
+     .kind = ArgumentKind::Choices,
+     .description =
+         "The languages to read: \"all\", or an array of names (\"typescript\" reads .ts and .tsx files, "
+         "\"javascript\" .js and .jsx, \"c\" and \"cpp\" both read .h files). Default: the server's setting, or "
+         "every language",
+     .choices = language_selection_names()},
     {.name = "ranking",
      .kind = ArgumentKind::Choice,
      .description =
@@ -57,8 +78,10 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
   RankingRequest ranking{.ranking = session.options().ranking};
   if (const JsonValue* named = call.arguments.find("ranking")) ranking.ranking = *ranking_named(named->as_string());
 
+  const LanguageSelection languages = languages_of(session, call.arguments.find("languages"));
+
   std::variant<std::string, JsonRpcError> text =
-      get_map_text(session, params, ranking, call.progress, call.cancellation);
+      get_map_text(session, params, ranking, languages, call.progress, call.cancellation);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return ToolResult{std::move(error->message), true};
   // The structured content is the text read back, so the two cannot differ.
   Result<JsonValue> structured = parse_json_value(std::get<std::string>(text));
@@ -69,7 +92,8 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
 const Tool kTools[] = {
     {.name = "get_map",
      .title = "Source tree map",
-     .description = "Index a source tree (TypeScript/JavaScript, Python, Rust) and return its context map: compact "
+     .description = "Index a source tree (TypeScript/JavaScript, Python, Rust, Go, Java, C, C++, C#, Ruby, PHP) and "
+                    "return its context map: compact "
                     "JSON listing the files' classes, functions, methods and types with kind, line and signature, "
                     "ranked and cut to fit a token budget",
      .arguments = {kGetMapArguments, "GetMapParams"},

@@ -150,7 +150,9 @@ class EndToEndTest(unittest.TestCase):
             repo = Repository(os.path.join(scratch, "proj"))
             repo.commit("root", write=[("core.py", "def parse(text):\n    return text\n"),
                                        ("cli.py", "from core import parse\ndef main():\n    parse('x')\n"),
-                                       ("notes.py", "# nothing declared here\nprint(1)\n")])
+                                       ("notes.py", "# nothing declared here\nprint(1)\n"),
+                                       # Read by the server's tool unless it is told the languages of `map`.
+                                       ("tool.go", "package main\nfunc Tool() {}\n")])
             repo.commit("change", write=[("core.py", "def parse(text):\n    return text.strip()\n\n\n"),
                                          ("cli.py", "from core import parse\ndef main():\n    parse(' x')\n"),
                                          ("notes.py", "# still nothing\nprint(2)\n")])

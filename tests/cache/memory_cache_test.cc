@@ -136,7 +136,7 @@ TEST(MemoryCache, EndOfRunDropsWhatTheRootsWalkNoLongerYielded) {
   cache.begin_run();
   EXPECT_TRUE(cache.find("/r/a.ts", status_of(0), Gathering{}).has_value());
   EXPECT_TRUE(cache.find("/r/sub/b.ts", status_of(1), Gathering{}).has_value());
-  cache.end_run("/r");
+  cache.end_run("/r", LanguageSelection::all());
   for (const char* kept : {"/r/a.ts", "/r/sub/b.ts", "/r-other/c.ts", "/rr.ts", "/s/d.ts"}) {
     EXPECT_TRUE(cache.contains(kept)) << kept;
   }
@@ -146,9 +146,42 @@ TEST(MemoryCache, EndOfRunDropsWhatTheRootsWalkNoLongerYielded) {
   // A run of the file system root walks everything; one that found nothing
   // keeps nothing.
   cache.begin_run();
-  cache.end_run("/");
+  cache.end_run("/", LanguageSelection::all());
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_EQ(cache.bytes(), 0u);
+}
+
+// A run that reads some languages says nothing of the files of the others:
+// their entries stay for a later run that reads them.
+TEST(MemoryCache, EndOfRunKeepsTheFilesOfLanguagesItDidNotRead) {
+  MemoryCache cache(kRoomy);
+  const char* paths[] = {"/r/a.ts", "/r/gone.ts", "/r/main.go", "/r/gone.go", "/r/list.h"};
+  cache.begin_run();
+  for (std::uint64_t i = 0; i < std::size(paths); ++i) {
+    cache.store(paths[i], indexed_with("f", status_of(i)), Gathering{});
+  }
+
+  // A run of the first languages that walked a.ts.
+  cache.begin_run();
+  EXPECT_TRUE(cache.find("/r/a.ts", status_of(0), Gathering{}).has_value());
+  cache.end_run("/r", LanguageSelection::first_languages());
+  for (const char* kept : {"/r/a.ts", "/r/main.go", "/r/gone.go", "/r/list.h"}) {
+    EXPECT_TRUE(cache.contains(kept)) << kept;
+  }
+  EXPECT_FALSE(cache.contains("/r/gone.ts"));
+
+  // A run of Go that walked main.go; then one of C that walked nothing.
+  cache.begin_run();
+  EXPECT_TRUE(cache.find("/r/main.go", status_of(2), Gathering{}).has_value());
+  cache.end_run("/r", *LanguageSelection::named("go"));
+  EXPECT_TRUE(cache.contains("/r/main.go"));
+  EXPECT_FALSE(cache.contains("/r/gone.go"));
+  EXPECT_TRUE(cache.contains("/r/list.h"));
+  cache.begin_run();
+  cache.end_run("/r", *LanguageSelection::named("c"));
+  EXPECT_FALSE(cache.contains("/r/list.h"));
+  EXPECT_TRUE(cache.contains("/r/a.ts"));
+  EXPECT_TRUE(cache.contains("/r/main.go"));
 }
 
 TEST(MemoryCache, EvictsTheLeastRecentlyRequestedRunsFirstAndNeverExceedsItsCap) {
@@ -168,7 +201,7 @@ TEST(MemoryCache, EvictsTheLeastRecentlyRequestedRunsFirstAndNeverExceedsItsCap)
     for (int i = 0; i < files; ++i) {
       cache.store(root + "/" + std::to_string(i) + ".ts", indexed_with("f", status_of(i)), Gathering{});
     }
-    cache.end_run(root);
+    cache.end_run(root, LanguageSelection::all());
   };
   store_run("/a", 2);
   store_run("/b", 2);
@@ -176,7 +209,7 @@ TEST(MemoryCache, EvictsTheLeastRecentlyRequestedRunsFirstAndNeverExceedsItsCap)
   cache.begin_run();
   EXPECT_TRUE(cache.find("/a/0.ts", status_of(0), Gathering{}).has_value());
   EXPECT_TRUE(cache.find("/a/1.ts", status_of(1), Gathering{}).has_value());
-  cache.end_run("/a");
+  cache.end_run("/a", LanguageSelection::all());
 
   store_run("/c", 2);
   EXPECT_TRUE(cache.contains("/a/0.ts"));
@@ -213,7 +246,7 @@ TEST(MemoryCache, CountsEveryHeapBlockOfAnEntry) {
                 indexed_with(std::string(random() % 40, 'x'), status_of(inode)), Gathering{});
   }
   cache.begin_run();
-  cache.end_run("/r");
+  cache.end_run("/r", LanguageSelection::all());
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_EQ(cache.bytes(), 0u);
 }

@@ -177,6 +177,45 @@ TEST(BrevloBinary, RankingSetting) {
   });
 }
 
+// BREVLO_LANGUAGES chooses the languages map reads; unset, a tree holding
+// files of the other languages maps exactly as it did before they came.
+TEST(BrevloBinary, LanguagesSetting) {
+  TempTree tree;
+  tree.write("a.py", "def f():\n    pass\n");
+  tree.write("cmd/main.go", "package main\n\nfunc Run() {}\n");
+  tree.write("include/list.h", "struct list { struct list *next; };\n");
+  tree.write("src/Cart.java", "class Cart { void add() {} }\n");
+  const std::string root = tree.root();
+  auto map_json = [&](const char* languages) {
+    Result<FittedMap> fitted = build_context_map(root, 32000, {}, {}, *parse_language_selection(languages));
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string python_only = sources_json(root);
+  const std::string every = map_json("all");
+  const std::string go_and_c = map_json("go,c");
+  ASSERT_NE(every.find("\"Cart\""), std::string::npos);
+  ASSERT_NE(go_and_c.find("\"Run\""), std::string::npos);
+  ASSERT_NE(go_and_c.find("\"list\""), std::string::npos);
+  ASSERT_EQ(go_and_c.find("\"Cart\""), std::string::npos);
+  const std::string expected = ": expected all or a comma-separated list of typescript, javascript, python, rust, go, "
+                               "java, c, cpp, csharp, ruby, php\n";
+  check({
+      {"unset", {"map", "-p", root}, {}, kPipe, kPipe, 0,
+       report(root, 4, normal_line(1, 1, 32000, python_only)) + python_only + "\n", ""},
+      {"empty", {"map", "-p", root, "--json"}, {"BREVLO_LANGUAGES="}, kPipe, kPipe, 0, python_only + "\n", ""},
+      {"the first languages by name", {"map", "-p", root, "--json"},
+       {"BREVLO_LANGUAGES=typescript,javascript,python,rust"}, kPipe, kPipe, 0, python_only + "\n", ""},
+      {"all", {"map", "-p", root}, {"BREVLO_LANGUAGES=all"}, kPipe, kPipe, 0,
+       report(root, 4, normal_line(4, 4, 32000, every)) + every + "\n", ""},
+      {"a list", {"map", "-p", root, "--json"}, {"BREVLO_LANGUAGES=go, c"}, kPipe, kPipe, 0, go_and_c + "\n", ""},
+      {"refused by map", {"map", "-p", root}, {"BREVLO_LANGUAGES=go,kotlin"}, kPipe, kPipe, 2, "",
+       "brevlo: invalid value 'go,kotlin' for BREVLO_LANGUAGES" + expected},
+      {"refused by mcp before it reads", {"mcp"}, {"BREVLO_LANGUAGES=All"}, kPipe, kPipe, 2, "",
+       "brevlo: invalid value 'All' for BREVLO_LANGUAGES" + expected},
+  });
+}
+
 TEST(BrevloBinary, UsageLinesNameTheInvokedFile) {
   TempTree bin;
   const std::string copy = bin.path("indexer");

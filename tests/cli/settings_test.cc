@@ -18,12 +18,15 @@ Result<Settings> settings_from(const std::map<std::string, std::string>& environ
 TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
   for (const std::string& value : {std::string("unset"), std::string()}) {
     std::map<std::string, std::string> environment;
-    if (value.empty()) environment = {{"BREVLO_THREADS", ""}, {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""}};
+    if (value.empty()) {
+      environment = {{"BREVLO_THREADS", ""}, {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""}, {"BREVLO_LANGUAGES", ""}};
+    }
     Result<Settings> settings = settings_from(environment);
     ASSERT_TRUE(settings.ok()) << value;
     EXPECT_EQ(settings->index.threads, 0u);
     EXPECT_EQ(settings->ranking, Ranking::Declarations);
     EXPECT_EQ(settings->cache_bytes, std::uint64_t{1} << 30);
+    EXPECT_FALSE(settings->languages.has_value());
   }
 }
 
@@ -40,12 +43,22 @@ TEST(ReadSettings, AcceptedValues) {
   EXPECT_EQ(settings->index.threads, 1u);
   EXPECT_EQ(settings->ranking, Ranking::Declarations);
   EXPECT_EQ(settings->cache_bytes, 3u << 20);
+
+  settings = settings_from({{"BREVLO_LANGUAGES", "all"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->languages, LanguageSelection::all());
+  settings = settings_from({{"BREVLO_LANGUAGES", "go, java"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->languages, *parse_language_selection("java,go"));
 }
 
 TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
   const std::string threads = ": expected an integer from 1 to 1024";
   const std::string ranking = ": expected declarations or references";
   const std::string cache = ": expected a whole number of megabytes, 0 for no cache";
+  const std::string languages =
+      ": expected all or a comma-separated list of typescript, javascript, python, rust, go, java, c, cpp, csharp, "
+      "ruby, php";
   struct Case {
     std::string name;
     std::string value;
@@ -64,6 +77,11 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       {"BREVLO_CACHE_MB", "-1", "invalid value '-1' for BREVLO_CACHE_MB" + cache},
       {"BREVLO_CACHE_MB", "1.5", "invalid value '1.5' for BREVLO_CACHE_MB" + cache},
       {"BREVLO_CACHE_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_MB" + cache},
+      {"BREVLO_LANGUAGES", "golang", "invalid value 'golang' for BREVLO_LANGUAGES" + languages},
+      {"BREVLO_LANGUAGES", "go,", "invalid value 'go,' for BREVLO_LANGUAGES" + languages},
+      {"BREVLO_LANGUAGES", "C++", "invalid value 'C++' for BREVLO_LANGUAGES" + languages},
+      {"BREVLO_LANGUAGES", " ", "invalid value ' ' for BREVLO_LANGUAGES" + languages},
+      {"BREVLO_LANGUAGES", "ruby\xFF", "invalid value 'ruby\xEF\xBF\xBD' for BREVLO_LANGUAGES" + languages},
   };
   for (const Case& c : cases) {
     Result<Settings> settings = settings_from({{c.name, c.value}});

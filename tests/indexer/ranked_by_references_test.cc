@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,70 @@ TEST(RankByReferences, SameMapFromRunToRunAndAcrossThreadCounts) {
   for (unsigned threads : {1u, 2u, 3u, 8u}) {
     SCOPED_TRACE(threads);
     EXPECT_EQ(*serialize_context_map(by_references(tree.root(), 300, threads).map), first);
+  }
+}
+
+}  // namespace
+}  // namespace brevlo
+
+namespace brevlo {
+namespace {
+
+// In every language a run may read, a declaration that the other files use
+// comes first under the references ranking, ahead of a file of many longer
+// declarations that nothing uses.
+TEST(RankByReferences, NamesUsedAcrossFilesCountInEveryLanguage) {
+  struct Case {
+    const char* language;
+    const char* extension;
+    const char* declaration;  // of `helper`, with `unused_%d` standing in for filler names
+    const char* filler;
+    const char* use;
+  } cases[] = {
+      {"go", "go", "package p\n\nfunc helper() {}\n", "func unused_%d(a int, b string) (int, error) { return a, nil }\n",
+       "package p\n\nfunc caller() { helper() }\n"},
+      {"java", "java", "class Helpers { static void helper() {} }\n",
+       "class Unused_%d { int unused_%d(int a, String b) { return a; } }\n",
+       "class Caller { void call() { Helpers.helper(); } }\n"},
+      {"c", "c", "void helper(void) {}\n", "int unused_%d(int a, const char *b) { return a; }\n",
+       "void caller(void) { helper(); }\n"},
+      {"cpp", "cc", "namespace p {\nvoid helper() {}\n}\n", "int unused_%d(int a, const std::string& b) { return a; }\n",
+       "void caller() { p::helper(); }\n"},
+      {"csharp", "cs", "static class Helpers { public static void helper() {} }\n",
+       "class Unused_%d { int unused_%d(int a, string b) { return a; } }\n",
+       "class Caller { void Call() { Helpers.helper(); } }\n"},
+      {"ruby", "rb", "def helper; end\n", "def unused_%d(a, b = 'text') = a\n", "def caller = helper\n"},
+      {"php", "php", "<?php\nfunction helper() {}\n", "<?php function unused_%d(int $a, string $b): int { return $a; } ?>\n",
+       "<?php\nfunction caller() { helper(); }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    testing::TempTree tree;
+    std::string filler;
+    for (int i = 0; i < 40; ++i) {
+      char line[256];
+      std::snprintf(line, sizeof line, c.filler, i, i);
+      filler += line;
+    }
+    const std::string ext = std::string(".") + c.extension;
+    tree.write("core/helpers" + ext, c.declaration);
+    tree.write("gen/filler" + ext, filler);
+    for (const char* user : {"app/a", "app/b", "cli/c"}) tree.write(user + ext, c.use);
+
+    // Files come in the order of their ranking, whatever the budget.
+    const LanguageSelection languages = *LanguageSelection::named(c.language);
+    auto place = [&](const RankingRequest& ranking, const std::string& path) {
+      Result<FittedMap> fitted =
+          build_context_map(tree.root(), kEverything, ranking, IndexOptions{.threads = 1}, languages);
+      EXPECT_TRUE(fitted.ok());
+      for (std::size_t i = 0; fitted.ok() && i < fitted->map.files.size(); ++i) {
+        if (fitted->map.files[i].path == path) return i;
+      }
+      return std::size_t{99};
+    };
+    const RankingRequest references{.ranking = Ranking::References};
+    EXPECT_LT(place(references, "core/helpers" + ext), place(references, "gen/filler" + ext));
+    EXPECT_GT(place({}, "core/helpers" + ext), place({}, "gen/filler" + ext));
   }
 }
 

@@ -54,10 +54,86 @@ TEST(LanguageForPath, ExtensionTable) {
       {"bad.t\xFF", std::nullopt},
       {"bad.\xC3", std::nullopt},
       {"n\xFF\xFE.rs", Language::Rust},
+      // The other languages; a header is read as C++.
+      {"cmd/main.go", Language::Go},
+      {"src/Cart.java", Language::Java},
+      {"lib/list.c", Language::C},
+      {"lib/list.h", Language::Cpp},
+      {"db.cc", Language::Cpp},
+      {"db.cpp", Language::Cpp},
+      {"db.cxx", Language::Cpp},
+      {"db.hh", Language::Cpp},
+      {"db.hpp", Language::Cpp},
+      {"db.hxx", Language::Cpp},
+      {"Cart.cs", Language::CSharp},
+      {"site.rb", Language::Ruby},
+      {"index.php", Language::Php},
+      {"main.C", std::nullopt},
+      {"list.H", std::nullopt},
+      {"db.c++", std::nullopt},
+      {"inline.inl", std::nullopt},
+      {"page.phtml", std::nullopt},
+      {"Rakefile", std::nullopt},
+      {"view.cshtml", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(language_for_path(c.path), c.language) << "path: \"" << c.path << "\"";
   }
+}
+
+// Which files a selection reads: each name reads its own extensions, and
+// only those, whatever language the extension's grammar is.
+TEST(LanguageSelection, NamesReadTheirExtensions) {
+  const std::string paths[] = {"a.ts", "a.tsx", "a.js", "a.jsx", "a.py", "a.rs", "a.go", "a.java",
+                               "a.c",  "a.h",   "a.cc", "a.hpp", "a.cs", "a.rb", "a.php", "a.txt"};
+  struct Case {
+    std::string selection;
+    std::string read;  // the paths read, in the order above, separated by spaces
+  } cases[] = {
+      {"typescript", "a.ts a.tsx"},
+      {"javascript", "a.js a.jsx"},
+      {"python", "a.py"},
+      {"rust", "a.rs"},
+      {"go", "a.go"},
+      {"java", "a.java"},
+      {"c", "a.c a.h"},
+      {"cpp", "a.h a.cc a.hpp"},
+      {"csharp", "a.cs"},
+      {"ruby", "a.rb"},
+      {"php", "a.php"},
+      {"go,ruby", "a.go a.rb"},
+      {" c , go ", "a.go a.c a.h"},
+      {"c,cpp,c", "a.c a.h a.cc a.hpp"},
+      {"typescript,javascript,python,rust", "a.ts a.tsx a.js a.jsx a.py a.rs"},
+      {"all", "a.ts a.tsx a.js a.jsx a.py a.rs a.go a.java a.c a.h a.cc a.hpp a.cs a.rb a.php"},
+      {" all ", "a.ts a.tsx a.js a.jsx a.py a.rs a.go a.java a.c a.h a.cc a.hpp a.cs a.rb a.php"},
+  };
+  for (const Case& c : cases) {
+    std::optional<LanguageSelection> selection = parse_language_selection(c.selection);
+    ASSERT_TRUE(selection.has_value()) << c.selection;
+    std::string read;
+    for (const std::string& path : paths) {
+      std::optional<Language> language = selection->language_for_path(path);
+      if (!language) continue;
+      // A file read is read with the grammar its extension names.
+      EXPECT_EQ(language, language_for_path(path)) << c.selection << ": " << path;
+      read += (read.empty() ? "" : " ") + path;
+    }
+    EXPECT_EQ(read, c.read) << c.selection;
+  }
+  EXPECT_EQ(parse_language_selection("typescript,javascript,python,rust"), LanguageSelection::first_languages());
+  EXPECT_EQ(parse_language_selection("all"), LanguageSelection::all());
+}
+
+TEST(LanguageSelection, RefusedLists) {
+  for (const std::string text : {"", " ", ",", "go,", ",go", "go,,java", "Go", "golang", "c++", "c#", "js", "ts",
+                                 "tsx", "all,go", "go all", "go;java", "ALL", "none", "go\xFF"}) {
+    EXPECT_FALSE(parse_language_selection(text).has_value()) << "'" << text << "'";
+  }
+  for (std::string_view name : language_selection_names()) {
+    EXPECT_TRUE(LanguageSelection::named(name).has_value()) << name;
+  }
+  EXPECT_FALSE(LanguageSelection::named("all").has_value());
 }
 
 TEST(QueryForLanguage, StoredTextsKeepTheirExactLength) {
@@ -108,6 +184,17 @@ TEST(SymbolKindForNodeType, NodeTypeTable) {
       {Language::TypeScript, "Class_declaration", SymbolKind::Other},
       {Language::TypeScript, "class_declaration ", SymbolKind::Other},
       {Language::Rust, "", SymbolKind::Other},
+      // Kinds taken from a `kind` capture rather than the declaration.
+      {Language::Go, "struct_type", SymbolKind::Class},
+      {Language::Go, "interface_type", SymbolKind::Interface},
+      {Language::Go, "type_spec", SymbolKind::Type},
+      {Language::Cpp, "field_identifier", SymbolKind::Method},
+      {Language::Cpp, "qualified_identifier", SymbolKind::Method},
+      {Language::C, "qualified_identifier", SymbolKind::Other},
+      {Language::Ruby, "module", SymbolKind::Interface},
+      {Language::Php, "trait_declaration", SymbolKind::Interface},
+      {Language::Java, "record_declaration", SymbolKind::Class},
+      {Language::CSharp, "delegate_declaration", SymbolKind::Type},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(symbol_kind_for_node_type(c.language, c.node_type), c.kind) << "node type: \"" << c.node_type << "\"";

@@ -110,6 +110,9 @@ TEST(McpMethods, PingAndToolsList) {
             std::string(R"({"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true,"title":)") +
                 to_json(*tool.find("title")) + "}");
   EXPECT_EQ(*tool.find("outputSchema")->as_object().find("type"), JsonValue("object"));
+  EXPECT_EQ(to_json(*properties.find("languages")->as_object().find("anyOf")),
+            R"([{"items":{"enum":["typescript","javascript","python","rust","go","java","c","cpp","csharp","ruby",)"
+            R"("php"],"type":"string"},"minItems":1,"type":"array"},{"enum":["all"],"type":"string"}])");
   // The same list whatever the params (a cursor, say).
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list","params":{"cursor":"x"}})"), listed);
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list"})"), listed);
@@ -404,6 +407,71 @@ TEST(McpMethods, DefaultToolBudgetKeepsTheAnswerUnderWhatHostsTake) {
   Result<FittedMap> whole = build_context_map(tree.root(), 64000);
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(asked, tool_text("1", *serialize_context_map(whole->map), false));
+}
+
+// The tool reads every language unless the server's setting or its
+// `languages` argument says otherwise; the plain method reads the first
+// languages unless the server's setting says otherwise.
+TEST(McpMethods, ToolsCallLanguagesArgument) {
+  TempTree tree;
+  tree.write("a.py", "def f():\n    pass\n");
+  tree.write("cmd/main.go", "package main\n\nfunc Run() {}\n");
+  tree.write("include/list.h", "struct list { struct list *next; };\n");
+  const std::string root = tree.root();
+  auto map_text = [&](const char* languages) {
+    Result<FittedMap> fitted = build_context_map(root, 32000, {}, {}, *parse_language_selection(languages));
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string every = map_text("all");
+  const std::string first = map_text("typescript,javascript,python,rust");
+  const std::string go = map_text("go");
+  const std::string go_and_c = map_text("go,c");
+  ASSERT_NE(every.find("\"Run\""), std::string::npos);
+  ASSERT_NE(every.find("\"list\""), std::string::npos);
+  ASSERT_EQ(first.find("\"Run\""), std::string::npos);
+  ASSERT_EQ(go.find("\"f\""), std::string::npos);
+
+  const ServerOptions go_server{.index = {}, .languages = LanguageSelection::named("go")};
+  const std::string call =
+      R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(")";
+  const std::string refused =
+      R"(invalid languages: expected "all" or an array of "typescript", "javascript", "python", "rust", "go", )"
+      R"("java", "c", "cpp", "csharp", "ruby" or "php")";
+  struct LanguagesCase {
+    std::string arguments;  // what follows the path
+    ServerOptions options;
+    std::string response;
+  } cases[] = {
+      {R"(}}})", {}, tool_text("1", every, false)},
+      {R"(}}})", go_server, tool_text("1", go, false)},
+      {R"(,"languages":"all"}}})", go_server, tool_text("1", every, false)},
+      {R"(,"languages":["go"]}}})", {}, tool_text("1", go, false)},
+      {R"(,"languages":["c","go","go"]}}})", {}, tool_text("1", go_and_c, false)},
+      {R"(,"languages":["typescript","javascript","python","rust"]}}})", go_server, tool_text("1", first, false)},
+      {R"(,"languages":null}}})", go_server, tool_text("1", go, false)},
+      {R"(,"languages":[]}}})", {}, tool_text("1", refused, true)},
+      {R"(,"languages":"go"}}})", {}, tool_text("1", refused, true)},
+      {R"(,"languages":["Go"]}}})", {}, tool_text("1", refused, true)},
+      {R"(,"languages":["go",1]}}})", {}, tool_text("1", refused, true)},
+      {R"(,"languages":["all"]}}})", {}, tool_text("1", refused, true)},
+      {R"(,"languages":{"go":true}}}})", {}, tool_text("1", refused, true)},
+      {R"(,"languages":7,"ranking":"none"}}})", {}, tool_text("1", refused, true)},
+  };
+  for (const LanguagesCase& c : cases) {
+    SCOPED_TRACE(call + c.arguments);
+    EXPECT_EQ(respond(call + c.arguments, c.options), c.response);
+  }
+
+  auto plain_answer = [](const std::string& map) {
+    std::string expected = R"({"id":2,"jsonrpc":"2.0","result":{"map":)";
+    append_json_string(expected, map);
+    return expected + "}}";
+  };
+  const std::string plain =
+      R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","languages":["go"]}})";
+  EXPECT_EQ(respond(plain), plain_answer(first));
+  EXPECT_EQ(respond(plain, go_server), plain_answer(go));
 }
 
 TEST(McpMethods, LeaveEverythingElseAsItWas) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -231,6 +232,55 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
       for (const std::string& path : step.cached) EXPECT_TRUE(cache->contains(tree.path(path))) << path;
     }
   }
+}
+
+}  // namespace
+}  // namespace brevlo
+
+namespace brevlo {
+namespace {
+
+// A tools/call of get_map reading `languages` (JSON), at an unlimited budget.
+std::string languages_request(const std::string& root, const std::string& languages) {
+  return R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
+         R"(","budget":4611686018427387904,"languages":)" + languages + "}}}";
+}
+
+// Requests that read other languages in turn, over a tree edited between
+// them: each answer is a fresh session's, whatever the earlier requests left
+// in the cache.
+TEST(WarmSession, RequestsOfOtherLanguagesShareTheCache) {
+  TempTree tree;
+  tree.write("a.ts", "function alpha() {}\n");
+  tree.write("cmd/main.go", "package main\n\nfunc Run() {}\n");
+  tree.write("include/list.h", "struct list { int n; };\n");
+  tree.write("src/list.c", "int count(void) { return 0; }\n");
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampGranularityNs) + std::chrono::milliseconds(100));
+
+  ServerSession session(ServerOptions{.index = {}, .cache_bytes = std::uint64_t{1} << 30});
+  struct Step {
+    const char* what;
+    std::function<void()> edit;
+    std::string languages;
+  } steps[] = {
+      {"all", [] {}, R"("all")"},
+      {"go alone", [] {}, R"(["go"])"},
+      {"the first languages", [] {}, R"(["typescript","javascript","python","rust"])"},
+      {"all again", [] {}, R"("all")"},
+      {"c after list.c changed", [&] { tree.write("src/list.c", "int total(void) { return 1; }\n"); }, R"(["c"])"},
+      {"go after main.go went", [&] { std::filesystem::remove(tree.path("cmd/main.go")); }, R"(["go"])"},
+      {"all after both", [] {}, R"("all")"},
+  };
+  for (Step& step : steps) {
+    step.edit();
+    ServerSession fresh;
+    const std::string line = languages_request(tree.root(), step.languages);
+    EXPECT_EQ(respond(session, line), respond(fresh, line)) << step.what;
+  }
+  // The .h entry made by the first request still serves: only the files of
+  // the languages a run reads are dropped when its walk did not yield them.
+  EXPECT_TRUE(session.cache()->contains(tree.path("include/list.h")));
+  EXPECT_FALSE(session.cache()->contains(tree.path("cmd/main.go")));
 }
 
 }  // namespace
