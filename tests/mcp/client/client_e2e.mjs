@@ -8,9 +8,11 @@ import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { StdioClientTransport, getDefaultEnvironment } from "@modelcontextprotocol/sdk/client/stdio.js";
 
 const brevlo = process.argv[2];
+// The servers and maps of this test never write to the user's cache folder.
+const env = { ...getDefaultEnvironment(), BREVLO_CACHE_DIR: "off" };
 assert.ok(brevlo, "usage: client_e2e.mjs BREVLO_BINARY");
 
 const tree = mkdtempSync(join(tmpdir(), "brevlo-client-"));
@@ -22,11 +24,11 @@ try {
   writeFileSync(join(tree, "tool.py"), "class Tool:\n    def use(self):\n        pass\n");
   writeFileSync(join(tree, "lib.rs"), "pub struct Lib;\nfn helper() {}\n");
 
-  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"]).toString();
+  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"], { env }).toString();
   assert.ok(expected.endsWith("\n"));
   const expectedMap = expected.slice(0, -1);
 
-  const transport = new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe" });
+  const transport = new StdioClientTransport({ command: brevlo, args: ["mcp"], env, stderr: "pipe" });
   const client = new Client({ name: "brevlo-client-test", version: "1.0.0" });
   // The SDK reports here, among others, progress for a token it never sent.
   const clientErrors = [];
@@ -69,7 +71,7 @@ try {
   // one's exit status is not asserted.
   const progressClient = new Client({ name: "brevlo-client-test", version: "1.0.0" });
   progressClient.onerror = (error) => clientErrors.push(error);
-  await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe" }));
+  await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], env, stderr: "pipe" }));
 
   // A tree large enough to take a few seconds, of long function bodies with
   // few declarations: parsing takes the time, so little is left to do after
@@ -87,7 +89,7 @@ try {
     writeFileSync(join(dir, `f${i}.ts`), text + "  return total;\n}\n");
   }
   const mapStarted = Date.now();
-  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { maxBuffer: 1 << 30 }).toString().slice(0, -1);
+  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { env, maxBuffer: 1 << 30 }).toString().slice(0, -1);
   const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
   const progress = [];
   const started = Date.now();
