@@ -38,8 +38,8 @@
 #include "discovery/root.h"
 #include "indexer/file_indexing.h"
 #include "indexer/index_files.h"
-#include "indexer/language.h"
-#include "indexer/symbol_extractor.h"
+#include "languages/language.h"
+#include "languages/symbol_extractor.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::vector<Entry> entries_of(const std::string& root) {
     Entry entry;
     entry.key.append(reinterpret_cast<const char*>(&hash), sizeof hash);
     entry.key.append(16, '\x5a');
-    entry.value = serialise(brevlo::index_file(walked.path, *language, extractor, true));
+    entry.value = serialise(brevlo::index_file(walked.path, *language, extractor, brevlo::Gathering{.uses = true}));
     entry.path = walked.path;
     entry.status.assign(48, '\x01');
     entry.status.append(reinterpret_cast<const char*>(&hash), sizeof hash);

@@ -136,22 +136,26 @@ bool is_corruption(int status) {
 const char* const DiskStore::kFileName = "extractions-1.sqlite";
 
 struct DiskStore::Statements {
-  Statement file, entry, paths_below, put_entry, touch_entry, put_file, drop_file, put_root;
+  Statement file, entry, root_used, paths_below, put_entry, touch_entry, put_file, drop_file, put_root;
 };
 
 void DiskStore::Close::operator()(sqlite3* database) const { sqlite3_close_v2(database); }
 
-Result<std::unique_ptr<DiskStore>> DiskStore::open(const std::string& folder, std::uint64_t capacity_bytes) {
+Status make_cache_folder(const std::string& folder) {
   // Parents first: the default folder's parent (~/.cache) may not exist yet.
   for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
     ::mkdir(folder.substr(0, slash).c_str(), 0700);
   }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Error("cannot create the folder: " + std::string(std::strerror(errno)));
-  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return os_error(errno);
   struct stat status {};
-  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return Error("not a folder");
+  if (::stat(folder.c_str(), &status) != 0) return os_error(errno);
+  if (!S_ISDIR(status.st_mode)) return Error("not a folder");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return os_error(errno);
+  return {};
+}
 
+Result<std::unique_ptr<DiskStore>> DiskStore::open(const std::string& folder, std::uint64_t capacity_bytes) {
+  if (Status made = make_cache_folder(folder); !made) return made.error();
   std::string path = folder_prefix(folder) + kFileName;
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
@@ -257,6 +261,7 @@ std::optional<StoredFile> DiskStore::file(std::string_view path) {
   // A row of any other shape is not one this program wrote.
   if (bytes == nullptr || sqlite3_column_bytes(statement, 0) != static_cast<int>(kStatusBytes) ||
       content == nullptr || sqlite3_column_bytes(statement, 1) != static_cast<int>(hash.bytes.size())) {
+    sqlite3_reset(statement);
     return std::nullopt;
   }
   StoredFile stored;
@@ -267,6 +272,8 @@ std::optional<StoredFile> DiskStore::file(std::string_view path) {
   stored.status.status_changed_ns = get_int64(bytes + 32);
   stored.read_started_ns = get_int64(bytes + 40);
   std::memcpy(stored.content.bytes.data(), content, hash.bytes.size());
+  // A statement left on a row would hold its read transaction open.
+  sqlite3_reset(statement);
   return stored;
 }
 
@@ -283,7 +290,23 @@ std::optional<DiskStore::FoundEntry> DiskStore::entry(std::string_view key) {
   FoundEntry found;
   found.value = column_bytes(statement, 0);
   found.used_s = sqlite3_column_int64(statement, 1);
+  sqlite3_reset(statement);
   return found;
+}
+
+std::optional<std::int64_t> DiskStore::root_used(std::string_view root) {
+  std::lock_guard lock(mutex_);
+  if (stopped_) return std::nullopt;
+  sqlite3_stmt* statement =
+      prepared(database_.get(), statements_->root_used, "SELECT used FROM roots WHERE path = ?1");
+  if (statement == nullptr) return fail(sqlite3_errcode(database_.get())), std::nullopt;
+  bind_bytes(statement, 1, root);
+  const int status = sqlite3_step(statement);
+  if (status == SQLITE_DONE) return std::nullopt;
+  if (status != SQLITE_ROW) return fail(status), std::nullopt;
+  const std::int64_t used = sqlite3_column_int64(statement, 0);
+  sqlite3_reset(statement);
+  return used;
 }
 
 std::vector<std::string> DiskStore::paths_below(const std::string& root) {

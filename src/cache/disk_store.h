@@ -17,6 +17,10 @@ struct sqlite3_stmt;
 
 namespace brevlo {
 
+// Makes `folder` and its missing parents, and checks that it is a folder this
+// process may write in: what a cache needs of its place.
+Status make_cache_folder(const std::string& folder);
+
 // A row of the path index: the content a file had when it was read in the
 // state `status`, the read having begun at `read_started_ns`.
 struct StoredFile {
@@ -57,7 +61,7 @@ struct StoreWrites {
 // Thread-safe: lookups come from the indexing workers.
 class DiskStore {
  public:
-  // Opens, or creates with its folder, the database in `folder`. Entries are
+  // Opens, or creates, the database in `folder`, made by make_cache_folder. Entries are
   // evicted, least recently used first and those of roots that no longer
   // exist before all others, when the database grows past `capacity_bytes`.
   static Result<std::unique_ptr<DiskStore>> open(const std::string& folder, std::uint64_t capacity_bytes);
@@ -79,6 +83,8 @@ class DiskStore {
     std::int64_t used_s = 0;  // when it was last stored or marked used
   };
   std::optional<FoundEntry> entry(std::string_view key);
+  // When a run over `root` was last written, if one was.
+  std::optional<std::int64_t> root_used(std::string_view root);
   // Paths of the index at or below `root`.
   std::vector<std::string> paths_below(const std::string& root);
 

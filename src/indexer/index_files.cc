@@ -43,11 +43,13 @@ struct Indexed {
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
-               const Gathering& gathering, std::vector<IndexedFile>& results, IndexProgress* progress, Indexed& indexed)
+               const Gathering& gathering, ExtractionCache* cache, std::vector<IndexedFile>& results,
+               IndexProgress* progress, Indexed& indexed)
       : files_(files),
         order_(order),
         extractors_(workers),
         gathering_(gathering),
+        cache_(cache),
         results_(results),
         progress_(progress),
         indexed_(indexed) {}
@@ -56,7 +58,8 @@ class IndexingWork final : public PoolWork {
     std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
     if (!extractor) extractor = std::make_unique<SymbolExtractor>();
     const Recognised& file = order_[item];
-    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, gathering_);
+    results_[file.walk_index] =
+        index_file(files_[file.walk_index].path, file.language, *extractor, gathering_, cache_);
   }
 
   void finished(std::size_t item) override { indexed_.add(results_[order_[item].walk_index], progress_); }
@@ -66,6 +69,7 @@ class IndexingWork final : public PoolWork {
   const std::vector<Recognised>& order_;
   std::vector<std::unique_ptr<SymbolExtractor>> extractors_;
   Gathering gathering_;
+  ExtractionCache* cache_;
   std::vector<IndexedFile>& results_;
   IndexProgress* progress_;
   Indexed& indexed_;
@@ -75,11 +79,11 @@ class IndexingWork final : public PoolWork {
 // `results`, on `workers` threads. Largest files first: a multi-megabyte file
 // taken last would keep one core parsing while the others have nothing left.
 PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
-                           const Gathering& gathering, IndexProgress* progress, std::vector<IndexedFile>& results,
-                           Indexed& indexed) {
+                           const Gathering& gathering, ExtractionCache* cache, IndexProgress* progress,
+                           std::vector<IndexedFile>& results, Indexed& indexed) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
-  IndexingWork work(files, order, workers, gathering, results, progress, indexed);
+  IndexingWork work(files, order, workers, gathering, cache, results, progress, indexed);
   return run_worker_pool(workers, order.size(), work);
 }
 
@@ -144,11 +148,11 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     // One thread: the calling one, file by file in walk order, no pool.
     SymbolExtractor extractor;
     for (const Recognised& file : to_read) {
-      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering);
+      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering, cache);
       indexed.add(results[file.walk_index], options.progress);
     }
   } else {
-    tree.pool = index_in_pool(files, to_read, workers, gathering, options.progress, results, indexed);
+    tree.pool = index_in_pool(files, to_read, workers, gathering, cache, options.progress, results, indexed);
   }
 
   if (cache != nullptr) {

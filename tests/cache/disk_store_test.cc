@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -302,6 +304,62 @@ TEST(DiskStore, EvictsEntriesOfGoneRootsFirstThenTheLeastRecentlyUsed) {
   for (char letter : {'n', 'p', 'q'}) EXPECT_TRUE(store->entry(key_of(letter))) << letter;
   EXPECT_TRUE(store->paths_below(gone).empty());
   EXPECT_EQ(store->paths_below(alive).size(), 4u);
+}
+
+// A process killed by SIGKILL in the middle of a large write: the database
+// holds what was committed before, nothing of the interrupted write, and takes
+// new writes.
+TEST(DiskStore, AWriterKilledMidTransactionLeavesTheLastCommittedState) {
+  TempTree tree;
+  const std::string folder = tree.path("cache");
+  const std::string log = folder + "/" + DiskStore::kFileName + "-wal";
+  StoreWrites committed;
+  for (int i = 0; i < 50; ++i) committed.entries.push_back({"committed" + std::to_string(i), std::string(500, 'c')});
+  // Larger than the page cache, so that its pages reach the log before the
+  // commit.
+  StoreWrites interrupted;
+  for (int i = 0; i < 4000; ++i) {
+    interrupted.entries.push_back({"interrupted" + std::to_string(i), std::string(20000, 'i')});
+  }
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    Result<std::unique_ptr<DiskStore>> store = DiskStore::open(folder, kRoomy);
+    if (!store || !(*store)->write(committed, kNow)) ::_exit(1);
+    const std::uintmax_t logged = std::filesystem::file_size(log);
+    if (::write(ready[1], &logged, sizeof logged) != sizeof logged) ::_exit(2);
+    (*store)->write(interrupted, kNow);
+    ::_exit(3);
+  }
+  ::close(ready[1]);
+  std::uintmax_t logged = 0;
+  ASSERT_EQ(::read(ready[0], &logged, sizeof logged), static_cast<ssize_t>(sizeof logged));
+  ::close(ready[0]);
+  // Killed once the interrupted write has put a few megabytes into the log.
+  std::error_code error;
+  while (std::filesystem::file_size(log, error) < logged + (4 << 20)) ::usleep(1000);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it was killed";
+
+  std::unique_ptr<DiskStore> store = open_store(folder);
+  ASSERT_TRUE(store);
+  for (const StoreWrites::Entry& entry : committed.entries) {
+    ASSERT_TRUE(store->entry(entry.key)) << entry.key;
+    EXPECT_EQ(store->entry(entry.key)->value, entry.value);
+  }
+  EXPECT_FALSE(store->entry(interrupted.entries.front().key));
+  EXPECT_FALSE(store->entry(interrupted.entries.back().key));
+  StoreWrites after;
+  after.entries = {{"after", "value"}};
+  EXPECT_TRUE(store->write(after, kNow));
+  EXPECT_EQ(store->entry("after")->value, "value");
+  EXPECT_FALSE(store->stopped());
 }
 
 }  // namespace
