@@ -71,7 +71,8 @@ std::optional<IndexedFile> DiskCache::find_entry(const std::string& key, const G
   return as_gathered(std::move(*decoded), gathering);
 }
 
-std::optional<IndexedFile> DiskCache::find(const std::string& path, const FileStatus& walked, const Gathering& gathering) {
+std::optional<IndexedFile> DiskCache::find(const std::string& path, const FileStatus& walked,
+                                           const Gathering& gathering) {
   seen_.insert(path);
   std::optional<StoredFile> stored = store_->file(path);
   if (!stored || stored->status != walked) return std::nullopt;

@@ -17,10 +17,10 @@ namespace brevlo {
 // on disk (DiskStore), shared by every run of every brevlo process that names
 // the same folder.
 //
-// Entries are keyed by the text's content hash together with the identity of
-// what extracted it (`producer_key`: format, program and the language's
-// grammar and query), so a renamed, copied or checked-out-again file, another
-// clone or worktree of a tree, or a branch switched back all find them. A
+// Entries are keyed by the text's content hash together with what extracted
+// it (the entry format, the extractor's identity and the file's language), so
+// a renamed, copied or checked-out-again file, another clone or worktree of a
+// tree, or a branch switched back all find them. A
 // second index, by path, names the content a file had in the status its text
 // was read in; it keeps only racily clean reads, the rule of the memory tier,
 // so that a run whose walk sees the same status skips the read entirely.
@@ -41,7 +41,8 @@ class DiskCache final : public ExtractionCache {
   static Result<std::unique_ptr<DiskCache>> open(const std::string& folder, std::uint64_t capacity_bytes);
 
   void begin_run() override;
-  std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked, const Gathering& gathering) override;
+  std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
+                                  const Gathering& gathering) override;
   std::optional<IndexedFile> find_content(const std::string& path, const ContentHash& content,
                                           const Gathering& gathering) override;
   void store(const std::string& path, const IndexedFile& indexed, const Gathering& gathering) override;
@@ -57,7 +58,7 @@ class DiskCache final : public ExtractionCache {
 
   std::unique_ptr<DiskStore> store_;
   std::int64_t now_s_ = 0;
-  std::mutex mutex_;  // guards what workers record: found_
+  std::mutex mutex_;  // guards what workers record: found_ and writes_.touched
   std::unordered_set<std::string> found_;  // keys found this run
   std::unordered_set<std::string> seen_;   // paths looked up or stored this run
   StoreWrites writes_;

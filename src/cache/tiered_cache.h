@@ -17,7 +17,8 @@ class TieredCache final : public ExtractionCache {
   TieredCache(ExtractionCache& front, ExtractionCache& back) : front_(front), back_(back) {}
 
   void begin_run() override;
-  std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked, const Gathering& gathering) override;
+  std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
+                                  const Gathering& gathering) override;
   std::optional<IndexedFile> find_content(const std::string& path, const ContentHash& content,
                                           const Gathering& gathering) override;
   void store(const std::string& path, const IndexedFile& indexed, const Gathering& gathering) override;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,68 @@ TEST(DiskCacheBinary, CopiesOfATreeShareEntries) {
   expect_like_cold(tree, tree.path("two"), cache);
   EXPECT_EQ(entries(cache), after_one);
   EXPECT_EQ(indexed_paths(cache), 2 * count_of(cache, "SELECT count(*) FROM files WHERE instr(path, '/one/') > 0"));
+}
+
+// Refused settings stop the program before it maps or makes a folder, for
+// map and mcp alike; the default place is used when none is named.
+TEST(DiskCacheBinary, SettingsOfTheCache) {
+  TempTree tree;
+  tree.write("t/a.ts", "function alpha() {}\n");
+  struct Row {
+    const char* name;
+    std::vector<std::string> env;
+    const char* command;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"a relative folder", {"BREVLO_CACHE_DIR=cache"}, "map",
+       "brevlo: invalid value 'cache' for BREVLO_CACHE_DIR: expected an absolute path, or off\n"},
+      {"a folder under ~", {"BREVLO_CACHE_DIR=~/cache"}, "mcp",
+       "brevlo: invalid value '~/cache' for BREVLO_CACHE_DIR: expected an absolute path, or off\n"},
+      {"a cap that is no number", {"BREVLO_CACHE_DISK_MB=1G"}, "map",
+       "brevlo: invalid value '1G' for BREVLO_CACHE_DISK_MB: expected a whole number of megabytes, 0 for no cache on "
+       "disk\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Launch launch;
+    launch.executable = BREVLO_BINARY;
+    launch.argv = {"brevlo", row.command};
+    if (std::string(row.command) == "map") launch.argv.insert(launch.argv.end(), {"-p", tree.path("t")});
+    launch.env = {"HOME=" + tree.path("home")};
+    launch.env.insert(launch.env.end(), row.env.begin(), row.env.end());
+    launch.cwd = tree.root();
+    const Finished finished = run_binary(launch);
+    EXPECT_EQ(finished.status, 2);
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err, row.err);
+    EXPECT_FALSE(std::filesystem::exists(tree.path("home"))) << "a folder was made";
+    EXPECT_FALSE(std::filesystem::exists(tree.path("cache"))) << "a folder was made";
+  }
+
+  // Unset, empty and under XDG_CACHE_HOME: the map of a run without a cache,
+  // and the database where the default says.
+  struct Place {
+    const char* name;
+    std::vector<std::string> env;
+    std::string folder;
+  };
+  const Place places[] = {
+      {"unset", {"HOME=" + tree.path("home1")}, tree.path("home1/.cache/brevlo")},
+      {"empty", {"HOME=" + tree.path("home2"), "BREVLO_CACHE_DIR="}, tree.path("home2/.cache/brevlo")},
+      {"XDG_CACHE_HOME", {"HOME=" + tree.path("home3"), "XDG_CACHE_HOME=" + tree.path("xdg")}, tree.path("xdg/brevlo")},
+  };
+  const Finished cold = map(tree, tree.path("t"), "off");
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.name);
+    Launch launch = map_launch(tree, tree.path("t"), "");
+    launch.env = place.env;
+    const Finished finished = run_binary(launch);
+    EXPECT_EQ(finished.status, cold.status);
+    EXPECT_EQ(finished.out, cold.out);
+    EXPECT_EQ(finished.err, cold.err);
+    EXPECT_TRUE(std::filesystem::exists(database_of(place.folder)));
+  }
 }
 
 // What a cache folder that cannot be used gives: the same map and status, and
