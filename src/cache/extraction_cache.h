@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cache/content_hash.h"
 #include "cache/indexed_file.h"
 #include "discovery/file_status.h"
 #include "languages/extraction.h"
@@ -15,7 +16,7 @@ namespace brevlo {
 // took, reads and extracts the others, stores what it read and ends with
 // end_run. A result found must equal what reading the file now would give:
 // answers never depend on what a cache holds. Calls come from the run's
-// coordinating thread, one at a time.
+// coordinating thread, one at a time, except find_content.
 class ExtractionCache {
  public:
   virtual ~ExtractionCache() = default;
@@ -28,6 +29,20 @@ class ExtractionCache {
   // unchanged since: `walked` is its status from this run's walk.
   virtual std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
                                           const Gathering& gathering) = 0;
+
+  // The result for a text read from `path` whose content hash is `content`,
+  // as extracting it for `gathering` would give it, without its read stamp:
+  // asked by the worker that read the text, before it parses it. Called from
+  // the workers at once, between the run's lookups and its stores.
+  virtual std::optional<IndexedFile> find_content(const std::string& path, const ContentHash& content,
+                                                  const Gathering& gathering) {
+    (void)path, (void)content, (void)gathering;
+    return std::nullopt;
+  }
+
+  // Told that a tier in front of this one found `path` unchanged, so that the
+  // run's end does not take the file for one its walk no longer yields.
+  virtual void found_in_front(const std::string& path) { (void)path; }
 
   // Offers the result of reading `path` for `gathering`; the cache keeps it
   // only if it can tell later whether the file has changed.

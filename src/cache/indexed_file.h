@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "cache/content_hash.h"
 #include "context_map/context_map.h"
 #include "discovery/file_status.h"
 #include "languages/name_uses.h"
@@ -29,6 +30,8 @@ struct IndexedFile {
   // change between opening it and the end of the read; only then may the
   // symbols stand for the file as long as that status holds.
   std::optional<ReadStamp> read;
+  // The hash of the text read, when a cache asked for it.
+  std::optional<ContentHash> content;
 };
 
 }  // namespace brevlo

@@ -29,8 +29,12 @@ MemoryCache::MemoryCache(std::uint64_t capacity_bytes) : capacity_(capacity_byte
 
 // Every field of IndexedFile has its heap bytes counted below; a new field
 // fails this check until it is counted too.
-static_assert(sizeof(IndexedFile) == sizeof(std::vector<SymbolEntry>) + sizeof(std::uint64_t) + sizeof(FileUses) +
-                                         sizeof(std::optional<ReadStamp>),
+// The content hash holds no heap bytes.
+constexpr std::size_t kIndexedFileFields = sizeof(std::vector<SymbolEntry>) + sizeof(std::uint64_t) +
+                                           sizeof(FileUses) + sizeof(std::optional<ReadStamp>) +
+                                           sizeof(std::optional<ContentHash>);
+static_assert(sizeof(IndexedFile) ==
+                  (kIndexedFileFields + alignof(IndexedFile) - 1) / alignof(IndexedFile) * alignof(IndexedFile),
               "count the heap bytes of IndexedFile's new field in entry_bytes");
 
 std::uint64_t MemoryCache::entry_bytes(const std::string& path, const IndexedFile& indexed) {

@@ -5,10 +5,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cache/disk_cache.h"
 #include "cli/colour.h"
 #include "cli/command_line.h"
 #include "cli/map_command.h"
@@ -50,6 +52,20 @@ int fail_output(const Error& error) {
   return fail("brevlo: ", error);
 }
 
+// The cache on disk that the settings ask for, or null. A folder that cannot
+// be used costs one line on standard error, and only when BREVLO_CACHE_DIR
+// named it; the run goes on without a cache either way.
+std::unique_ptr<DiskCache> open_disk_cache(const DiskCacheSetting& setting) {
+  if (setting.folder.empty()) return nullptr;
+  Result<std::unique_ptr<DiskCache>> cache = DiskCache::open(setting.folder, setting.capacity_bytes);
+  if (cache) return std::move(*cache);
+  if (setting.named) {
+    (void)write_all(STDERR_FILENO, "brevlo: cache folder '" + setting.folder + "' cannot be used: " +
+                                       cache.error().message + "; going on without it\n");
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int brevlo_main(int argc, char** argv) {
@@ -83,6 +99,8 @@ int brevlo_main(int argc, char** argv) {
   }
 
   const CliCommand& command = std::get<Cli>(parsed).command;
+  std::unique_ptr<DiskCache> disk_cache = open_disk_cache(settings->disk_cache);
+  settings->index.cache = disk_cache.get();
   if (const auto* map = std::get_if<Map>(&command)) {
     const bool progress = terminal_progress_wanted(environment.term, ::isatty(STDERR_FILENO) == 1);
     if (Status done = run_map(map->path, map->json, map->budget, RankingRequest{.ranking = settings->ranking}, settings->index,
@@ -92,11 +110,13 @@ int brevlo_main(int argc, char** argv) {
     }
     return 0;
   }
-  const ServerOptions server{
-      .index = settings->index,
-      .ranking = settings->ranking,
-      .cache_bytes = settings->cache_bytes,
-      .languages = settings->languages};
+  // The server's lookups go through its tiers, the disk's last.
+  settings->index.cache = nullptr;
+  const ServerOptions server{.index = settings->index,
+                             .ranking = settings->ranking,
+                             .cache_bytes = settings->cache_bytes,
+                             .languages = settings->languages,
+                             .disk_cache = disk_cache.get()};
   if (Status served = run_mcp_server(server); !served) return fail("MCP server error: ", served.error());
   return 0;
 }

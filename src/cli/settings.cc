@@ -40,6 +40,36 @@ Error refused(std::string_view name, std::string_view value, std::string_view ex
   return Error("invalid value '" + lossy_utf8(value) + "' for " + std::string(name) + ": " + std::string(expected));
 }
 
+bool is_absolute(std::string_view path) { return path.starts_with('/'); }
+
+template <typename ValueOf>
+Status read_disk_cache(const ValueOf& value_of, DiskCacheSetting& setting) {
+  if (auto text = value_of("BREVLO_CACHE_DIR")) {
+    if (*text == "off") {
+      setting.folder.clear();
+    } else if (is_absolute(*text)) {
+      setting.folder = *text;
+      setting.named = true;
+    } else {
+      return refused("BREVLO_CACHE_DIR", *text, "expected an absolute path, or off");
+    }
+  } else if (auto xdg = value_of("XDG_CACHE_HOME"); xdg && is_absolute(*xdg)) {
+    // A relative XDG_CACHE_HOME is to be ignored, as its specification says.
+    setting.folder = std::string(*xdg) + "/brevlo";
+  } else if (auto home = value_of("HOME"); home && is_absolute(*home)) {
+    setting.folder = std::string(*home) + "/.cache/brevlo";
+  }
+  if (auto text = value_of("BREVLO_CACHE_DISK_MB")) {
+    auto megabytes = whole_number(*text, std::numeric_limits<std::uint64_t>::max() / kBytesPerMegabyte);
+    if (!megabytes) {
+      return refused("BREVLO_CACHE_DISK_MB", *text, "expected a whole number of megabytes, 0 for no cache on disk");
+    }
+    setting.capacity_bytes = *megabytes * kBytesPerMegabyte;
+  }
+  if (setting.capacity_bytes == 0) setting.folder.clear();
+  return {};
+}
+
 }  // namespace
 
 Result<Settings> read_settings(const EnvironmentLookup& lookup) {
@@ -69,6 +99,7 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
     settings.languages = parse_language_selection(*text);
     if (!settings.languages) return refused("BREVLO_LANGUAGES", *text, languages_expected());
   }
+  if (Status read = read_disk_cache(value_of, settings.disk_cache); !read) return read.error();
   return settings;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "common/error.h"
 #include "indexer/index_options.h"
@@ -13,6 +14,15 @@ namespace brevlo {
 
 // The settings that the help screens do not show, from BREVLO_* environment
 // variables read once at start. An unset or empty variable keeps its default.
+// Where the extraction cache on disk lives.
+struct DiskCacheSetting {
+  std::string folder;  // empty: no cache on disk
+  // Whether BREVLO_CACHE_DIR named the folder, rather than the default: only
+  // then is a folder that cannot be used worth a line on standard error.
+  bool named = false;
+  std::uint64_t capacity_bytes = std::uint64_t{1} << 30;  // BREVLO_CACHE_DISK_MB
+};
+
 struct Settings {
   IndexOptions index;                                  // BREVLO_THREADS
   Ranking ranking = Ranking::Declarations;             // BREVLO_RANKING
@@ -20,6 +30,9 @@ struct Settings {
   // BREVLO_LANGUAGES; none when unset: `map` and the plain get_map method
   // then read the first languages, the MCP tool every language.
   std::optional<LanguageSelection> languages = {};
+  // BREVLO_CACHE_DIR, else $XDG_CACHE_HOME/brevlo, else $HOME/.cache/brevlo;
+  // "off" turns it off.
+  DiskCacheSetting disk_cache;
 };
 
 // Looks up an environment variable: its value, or null when unset.

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/file_reading.h"
 #include "common/utf8.h"
@@ -10,7 +12,7 @@
 namespace brevlo {
 
 IndexedFile index_file(const std::string& path, Language language, SymbolExtractor& extractor,
-                       const Gathering& gathering) {
+                       const Gathering& gathering, ExtractionCache* cache) {
   IndexedFile indexed;
   Result<ObservedRead> read = read_regular_file_observed(AT_FDCWD, path.c_str());
   if (!read) return indexed;
@@ -18,6 +20,14 @@ IndexedFile index_file(const std::string& path, Language language, SymbolExtract
   indexed.text_bytes = text.size();
   const FileStatus opened = file_status_of(read->at_open);
   if (opened == file_status_of(read->at_end)) indexed.read = ReadStamp{opened, read->started_ns};
+  if (cache != nullptr) {
+    indexed.content = content_hash(text);
+    if (std::optional<IndexedFile> found = cache->find_content(path, *indexed.content, gathering)) {
+      found->read = indexed.read;
+      found->content = indexed.content;
+      return std::move(*found);
+    }
+  }
   if (!is_valid_utf8(text)) return indexed;
   indexed.symbols = extractor.extract(text, language);
   if (gathering.uses) indexed.uses = gather_uses(text);

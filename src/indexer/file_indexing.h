@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cache/extraction_cache.h"
 #include "cache/indexed_file.h"
 #include "languages/extraction.h"
 #include "languages/language.h"
@@ -13,8 +14,9 @@ namespace brevlo {
 // symbols with `extractor`. A file that cannot be opened or read, is not a
 // regular file or is not valid UTF-8 gives no symbols. The work one worker
 // does per file, with the extractor that worker owns. It also gathers what
-// `gathering` asks for.
+// `gathering` asks for. With a `cache`, the text's content hash is taken and
+// looked up there before it is parsed; the result carries it either way.
 IndexedFile index_file(const std::string& path, Language language, SymbolExtractor& extractor,
-                       const Gathering& gathering = {});
+                       const Gathering& gathering = {}, ExtractionCache* cache = nullptr);
 
 }  // namespace brevlo

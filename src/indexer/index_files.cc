@@ -45,12 +45,13 @@ struct Indexed {
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
-               const Gathering& gathering, std::vector<IndexedFile>& results, std::vector<char>& read,
-               IndexProgress* progress, const CancellationFlag* cancellation, Indexed& indexed)
+               const Gathering& gathering, ExtractionCache* cache, std::vector<IndexedFile>& results,
+               std::vector<char>& read, IndexProgress* progress, const CancellationFlag* cancellation, Indexed& indexed)
       : files_(files),
         order_(order),
         extractors_(workers),
         gathering_(gathering),
+        cache_(cache),
         results_(results),
         read_(read),
         progress_(progress),
@@ -69,7 +70,8 @@ class IndexingWork final : public PoolWork {
       extractor->stop_when(cancellation_);
     }
     const Recognised& file = order_[item];
-    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *extractor, gathering_);
+    results_[file.walk_index] =
+        index_file(files_[file.walk_index].path, file.language, *extractor, gathering_, cache_);
     // A parse cut short by the flag gives part of the file: the flag stays
     // raised, so it is seen here and the result goes unused.
     if (!cancelled(cancellation_)) read_[file.walk_index] = 1;
@@ -85,6 +87,7 @@ class IndexingWork final : public PoolWork {
   const std::vector<Recognised>& order_;
   std::vector<std::unique_ptr<SymbolExtractor>> extractors_;
   Gathering gathering_;
+  ExtractionCache* cache_;
   std::vector<IndexedFile>& results_;
   std::vector<char>& read_;
   IndexProgress* progress_;
@@ -96,11 +99,12 @@ class IndexingWork final : public PoolWork {
 // `results`, on `workers` threads. Largest files first: a multi-megabyte file
 // taken last would keep one core parsing while the others have nothing left.
 PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
-                           const Gathering& gathering, const IndexOptions& options, std::vector<IndexedFile>& results,
-                           std::vector<char>& read, Indexed& indexed) {
+                           const Gathering& gathering, ExtractionCache* cache, const IndexOptions& options,
+                           std::vector<IndexedFile>& results, std::vector<char>& read, Indexed& indexed) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
-  IndexingWork work(files, order, workers, gathering, results, read, options.progress, options.cancellation, indexed);
+  IndexingWork work(files, order, workers, gathering, cache, results, read, options.progress, options.cancellation,
+                    indexed);
   return run_worker_pool(workers, order.size(), work);
 }
 
@@ -171,13 +175,13 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     extractor.stop_when(options.cancellation);
     for (const Recognised& file : to_read) {
       if (cancelled(options.cancellation)) break;
-      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering);
+      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering, cache);
       if (cancelled(options.cancellation)) break;
       read[file.walk_index] = 1;
       indexed.add(results[file.walk_index], options.progress);
     }
   } else {
-    tree.pool = index_in_pool(files, to_read, workers, gathering, options, results, read, indexed);
+    tree.pool = index_in_pool(files, to_read, workers, gathering, cache, options, results, read, indexed);
   }
   tree.cancelled = cancelled(options.cancellation);
 

@@ -8,6 +8,7 @@
 
 #include "cache/memory_cache.h"
 #include "common/cancellation.h"
+#include "cache/tiered_cache.h"
 #include "common/error.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
@@ -26,6 +27,9 @@ struct ServerOptions {
   // The languages read when a request does not say; none: the first
   // languages for the plain get_map method, every language for the tool.
   std::optional<LanguageSelection> languages = {};
+  // The cache on disk, behind the one in memory; null for none. Owned by the
+  // caller, outliving the session.
+  ExtractionCache* disk_cache = nullptr;
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -69,6 +73,8 @@ class ServerSession {
   Notifications notifications_;
   std::unique_ptr<MemoryCache> cache_;
   Revision handshake_revision_ = kNewestHandshakeRevision;
+  // The memory tier in front of the disk's, when there are both.
+  std::unique_ptr<TieredCache> tiers_;
 };
 
 }  // namespace brevlo

@@ -89,7 +89,8 @@ Finished run(const Row& row) {
   launch.executable = row.executable;
   launch.argv = {row.argv0};
   launch.argv.insert(launch.argv.end(), row.args.begin(), row.args.end());
-  launch.env = {"HOME=" + fixture().home()};
+  // The user's cache folder is never written by a test.
+  launch.env = {"HOME=" + fixture().home(), "BREVLO_CACHE_DIR=off"};
   launch.env.insert(launch.env.end(), row.env.begin(), row.env.end());
   launch.cwd = row.cwd;
   launch.out = row.out;
@@ -292,7 +293,7 @@ TEST(BrevloBinary, EveryThreadCountGivesTheOneThreadOutput) {
     Launch launch;
     launch.executable = BREVLO_BINARY;
     launch.argv = {"brevlo"};
-    launch.env = {"HOME=" + fixture().home()};
+    launch.env = {"HOME=" + fixture().home(), "BREVLO_CACHE_DIR=off"};
     launch.input = row.input;
     launch.argv.insert(launch.argv.end(), row.args.begin(), row.args.end());
     launch.env.push_back("BREVLO_THREADS=1");

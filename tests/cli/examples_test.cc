@@ -101,7 +101,7 @@ std::vector<std::string> real_output(const std::vector<std::string>& args) {
   launch.executable = BREVLO_BINARY;
   launch.argv = {"brevlo"};
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-  launch.env = {"HOME=" + home.root()};
+  launch.env = {"HOME=" + home.root(), "BREVLO_CACHE_DIR=off"};
   launch.cwd = BREVLO_SOURCE_DIR;
   const Finished finished = run_binary(launch);
   EXPECT_EQ(finished.status, 0);

@@ -57,7 +57,8 @@ class BigTree {
     launch.executable = BREVLO_BINARY;
     launch.argv = {"brevlo"};
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-    launch.env = {"HOME=" + tree_.path("")};
+    // The home is the mapped tree: a cache folder there would be walked.
+    launch.env = {"HOME=" + tree_.path(""), "BREVLO_CACHE_DIR=off"};
     launch.env.insert(launch.env.end(), env.begin(), env.end());
     launch.out = Sink::Pipe;
     launch.err = err;
@@ -147,7 +148,7 @@ TEST(MapProgress, AFailureLineFollowsNoProgress) {
   Launch launch;
   launch.executable = BREVLO_BINARY;
   launch.argv = {"brevlo", "map", "-p", tree.path("missing")};
-  launch.env = {"HOME=" + tree.root(), "TERM=xterm"};
+  launch.env = {"HOME=" + tree.root(), "TERM=xterm", "BREVLO_CACHE_DIR=off"};
   launch.err = Sink::Terminal;
   const Finished finished = run_binary(launch);
   EXPECT_EQ(finished.status, 1);

@@ -59,6 +59,8 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
   const std::string languages =
       ": expected all or a comma-separated list of typescript, javascript, python, rust, go, java, c, cpp, csharp, "
       "ruby, php";
+  const std::string folder = ": expected an absolute path, or off";
+  const std::string disk = ": expected a whole number of megabytes, 0 for no cache on disk";
   struct Case {
     std::string name;
     std::string value;
@@ -82,11 +84,60 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       {"BREVLO_LANGUAGES", "C++", "invalid value 'C++' for BREVLO_LANGUAGES" + languages},
       {"BREVLO_LANGUAGES", " ", "invalid value ' ' for BREVLO_LANGUAGES" + languages},
       {"BREVLO_LANGUAGES", "ruby\xFF", "invalid value 'ruby\xEF\xBF\xBD' for BREVLO_LANGUAGES" + languages},
+      {"BREVLO_CACHE_DIR", "cache", "invalid value 'cache' for BREVLO_CACHE_DIR" + folder},
+      {"BREVLO_CACHE_DIR", "./cache", "invalid value './cache' for BREVLO_CACHE_DIR" + folder},
+      {"BREVLO_CACHE_DIR", "~/cache", "invalid value '~/cache' for BREVLO_CACHE_DIR" + folder},
+      {"BREVLO_CACHE_DIR", "Off", "invalid value 'Off' for BREVLO_CACHE_DIR" + folder},
+      {"BREVLO_CACHE_DIR", " /cache", "invalid value ' /cache' for BREVLO_CACHE_DIR" + folder},
+      {"BREVLO_CACHE_DISK_MB", "-1", "invalid value '-1' for BREVLO_CACHE_DISK_MB" + disk},
+      {"BREVLO_CACHE_DISK_MB", "1G", "invalid value '1G' for BREVLO_CACHE_DISK_MB" + disk},
+      {"BREVLO_CACHE_DISK_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_DISK_MB" + disk},
   };
   for (const Case& c : cases) {
     Result<Settings> settings = settings_from({{c.name, c.value}});
     ASSERT_FALSE(settings.ok()) << c.name << "=" << c.value;
     EXPECT_EQ(settings.error().message, c.message);
+  }
+}
+
+// Where the cache on disk goes: the setting, else XDG_CACHE_HOME when it is
+// absolute, else the home's .cache; nowhere without any of them, with "off",
+// or with no megabytes for it.
+TEST(ReadSettings, TheCacheFolderAndItsCap) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    std::string folder;
+    bool named;
+    std::uint64_t capacity;
+  };
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  const Case cases[] = {
+      {"home only", {{"HOME", "/home/u"}}, "/home/u/.cache/brevlo", false, kGiB},
+      {"XDG_CACHE_HOME before the home", {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/x/c"}}, "/x/c/brevlo", false, kGiB},
+      {"a relative XDG_CACHE_HOME is passed over", {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "c"}},
+       "/home/u/.cache/brevlo", false, kGiB},
+      {"an empty XDG_CACHE_HOME is passed over", {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", ""}},
+       "/home/u/.cache/brevlo", false, kGiB},
+      {"no home", {}, "", false, kGiB},
+      {"a relative home", {{"HOME", "u"}}, "", false, kGiB},
+      {"the setting before both",
+       {{"HOME", "/home/u"}, {"XDG_CACHE_HOME", "/x/c"}, {"BREVLO_CACHE_DIR", "/var/cache/b"}}, "/var/cache/b", true,
+       kGiB},
+      {"an empty setting is unset", {{"HOME", "/home/u"}, {"BREVLO_CACHE_DIR", ""}}, "/home/u/.cache/brevlo", false,
+       kGiB},
+      {"off", {{"HOME", "/home/u"}, {"BREVLO_CACHE_DIR", "off"}}, "", false, kGiB},
+      {"a cap", {{"HOME", "/home/u"}, {"BREVLO_CACHE_DISK_MB", "5"}}, "/home/u/.cache/brevlo", false, 5u << 20},
+      {"no megabytes", {{"HOME", "/home/u"}, {"BREVLO_CACHE_DISK_MB", "0"}}, "", false, 0},
+      {"BREVLO_CACHE_MB leaves it alone", {{"HOME", "/home/u"}, {"BREVLO_CACHE_MB", "0"}}, "/home/u/.cache/brevlo",
+       false, kGiB},
+  };
+  for (const Case& c : cases) {
+    Result<Settings> settings = settings_from(c.environment);
+    ASSERT_TRUE(settings.ok()) << c.name;
+    EXPECT_EQ(settings->disk_cache.folder, c.folder) << c.name;
+    EXPECT_EQ(settings->disk_cache.named, c.named) << c.name;
+    EXPECT_EQ(settings->disk_cache.capacity_bytes, c.capacity) << c.name;
   }
 }
 

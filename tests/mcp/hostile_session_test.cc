@@ -41,7 +41,8 @@ Session run_mcp(const std::string& input, std::string shell = "{mcp} <{in} >{out
   files.write("out");
   files.write("err");
   files.write("status");
-  const std::string mcp = std::string("'") + BREVLO_BINARY + "' mcp";
+  // The user's cache folder is never written by a test.
+  const std::string mcp = std::string("BREVLO_CACHE_DIR=off '") + BREVLO_BINARY + "' mcp";
   for (const char* name : {"mcp", "in", "out", "err", "status"}) {
     const std::string key = std::string("{") + name + "}";
     const std::string value = key == "{mcp}" ? mcp : files.path(name);
@@ -154,7 +155,7 @@ TEST(HostileSession, ARequestTricklingInByteByByteIsOneRequest) {
   writer += "; do printf '%s' \"$c\"; sleep 0.005; done; printf '\\r\\n'; }";
   TempTree files;
   files.write("out");
-  const std::string command = writer + " | '" + BREVLO_BINARY + "' mcp >" + files.path("out");
+  const std::string command = writer + " | BREVLO_CACHE_DIR=off '" + BREVLO_BINARY + "' mcp >" + files.path("out");
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -10,9 +10,11 @@ import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { StdioClientTransport, getDefaultEnvironment } from "@modelcontextprotocol/sdk/client/stdio.js";
 
 const brevlo = process.argv[2];
+// The servers and maps of this test never write to the user's cache folder.
+const env = { ...getDefaultEnvironment(), BREVLO_CACHE_DIR: "off" };
 assert.ok(brevlo, "usage: client_e2e.mjs BREVLO_BINARY");
 
 const tree = mkdtempSync(join(tmpdir(), "brevlo-client-"));
@@ -30,11 +32,11 @@ try {
   mkdirSync(join(tree, "docs"));
   writeFileSync(join(tree, "docs", "README.md"), "# nothing to map\n");
 
-  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"]).toString();
+  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"], { env }).toString();
   assert.ok(expected.endsWith("\n"));
   const expectedMap = expected.slice(0, -1);
 
-  const transport = new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe" });
+  const transport = new StdioClientTransport({ command: brevlo, args: ["mcp"], env, stderr: "pipe" });
   const client = new Client({ name: "brevlo-client-test", version: "1.0.0" });
   // The SDK reports here, among others, progress for a token it never sent.
   const clientErrors = [];
@@ -95,7 +97,7 @@ try {
   // Without the server's cache every call on the large tree parses it whole,
   // so a call cancelled early still had seconds of work before it.
   await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe",
-                                                          env: { BREVLO_CACHE_MB: "0" } }));
+                                                          env: { ...env, BREVLO_CACHE_MB: "0" } }));
 
   // A tree large enough to take a few seconds, of long function bodies with
   // few declarations: parsing takes the time, so little is left to do after
@@ -115,7 +117,7 @@ try {
   const mapStarted = Date.now();
   // A call without a budget gets the default its input schema shows.
   const toolBudget = String(getMap.inputSchema.properties.budget.default);
-  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big, "-b", toolBudget], { maxBuffer: 1 << 30 })
+  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big, "-b", toolBudget], { env, maxBuffer: 1 << 30 })
     .toString().slice(0, -1);
   const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
   const progress = [];

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cache/indexed_file.h"
+
+namespace brevlo {
+
+// The bytes a stored extraction result is kept as: what the text gave
+// (symbols, the text's size and, when gathered, its uses), never where it was
+// read or when, so that one entry serves every copy of the same content.
+//
+//   version         1 byte (kEntryFormat)
+//   flags           1 byte: 1 uses gathered, 2 generated, 4 minified
+//   text bytes      varint
+//   symbols         varint count, then per symbol: varint name length, name,
+//                   kind byte, varint line (>= 1), varint signature length
+//                   plus one (0: none), signature
+//   uses            when gathered: varint count, then the sorted names as
+//                   varint differences from the previous one (the first
+//                   from 0), every difference after the first at least 1
+//   check           8 bytes, little-endian XXH3-64 of everything before
+//
+// Varints are LEB128, at most ten bytes, no overlong last byte.
+inline constexpr unsigned char kEntryFormat = 1;
+
+std::string encode_entry(const IndexedFile& indexed, bool with_uses);
+
+// An entry's result and whether it holds uses; nothing for any byte string
+// that encode_entry did not write (another version, a wrong check, a
+// truncation, a count beyond the bytes left, a kind out of range, bytes left
+// over). The result has no read stamp.
+struct DecodedEntry {
+  IndexedFile indexed;
+  bool with_uses = false;
+};
+std::optional<DecodedEntry> decode_entry(std::string_view bytes);
+
+}  // namespace brevlo

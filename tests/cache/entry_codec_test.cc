@@ -1,0 +1,134 @@
+#include "cache/entry_codec.h"
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brevlo {
+namespace {
+
+IndexedFile file_with(std::vector<SymbolEntry> symbols, std::vector<NameId> uses = {}, bool generated = false,
+                      bool minified = false) {
+  IndexedFile indexed;
+  indexed.text_bytes = 4321;
+  indexed.symbols = std::move(symbols);
+  indexed.uses.names = std::move(uses);
+  indexed.uses.generated = generated;
+  indexed.uses.minified = minified;
+  return indexed;
+}
+
+// `body` followed by its check, as encode_entry ends an entry.
+std::string with_check(std::string body) {
+  const std::uint64_t check = XXH3_64bits(body.data(), body.size());
+  for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(check >> (8 * i)));
+  return body;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int value : values) out.push_back(static_cast<char>(value));
+  return out;
+}
+
+TEST(EntryCodec, DecodesWhatItEncodes) {
+  struct Row {
+    const char* name;
+    IndexedFile indexed;
+    bool with_uses;
+  };
+  const Row rows[] = {
+      {"nothing declared", file_with({}), false},
+      {"nothing declared, no uses", file_with({}), true},
+      {"symbols with and without signatures",
+       file_with({{"Parser", SymbolKind::Class, 3, "class Parser"},
+                  {"parse", SymbolKind::Method, 12, std::nullopt},
+                  {"empty_signature", SymbolKind::Function, 13, ""}}),
+       false},
+      {"every kind, names and signatures beyond ASCII and with NUL bytes",
+       file_with({{"Größe", SymbolKind::Variable, 1, "const Größe = 1"},
+                  {std::string("a\0b", 3), SymbolKind::Interface, 2, std::string("x\0", 2)},
+                  {"T", SymbolKind::Type, 3, "type T"},
+                  {"O", SymbolKind::Other, 4, std::nullopt},
+                  {"f", SymbolKind::Function, 5, std::nullopt},
+                  {"m", SymbolKind::Method, 6, std::nullopt},
+                  {"C", SymbolKind::Class, std::uint64_t{1} << 40, std::nullopt}}),
+       false},
+      {"uses from 0 to the largest id, generated and minified",
+       file_with({{"f", SymbolKind::Function, 1, "fn f()"}}, {0, 1, 128, 0xfffffffffffffffeULL, ~NameId{0}}, true,
+                 true),
+       true},
+      {"uses only, no symbols", file_with({}, {7, 300, 70000}), true},
+  };
+  for (const Row& row : rows) {
+    const std::string encoded = encode_entry(row.indexed, row.with_uses);
+    const std::optional<DecodedEntry> decoded = decode_entry(encoded);
+    ASSERT_TRUE(decoded) << row.name;
+    EXPECT_EQ(decoded->with_uses, row.with_uses) << row.name;
+    EXPECT_EQ(decoded->indexed.symbols, row.indexed.symbols) << row.name;
+    EXPECT_EQ(decoded->indexed.text_bytes, row.indexed.text_bytes) << row.name;
+    EXPECT_EQ(decoded->indexed.uses, row.with_uses ? row.indexed.uses : FileUses{}) << row.name;
+    EXPECT_FALSE(decoded->indexed.read) << row.name;
+    EXPECT_EQ(encode_entry(decoded->indexed, decoded->with_uses), encoded) << row.name;
+  }
+}
+
+TEST(EntryCodec, EveryTruncationAndEveryFlippedBitIsRefused) {
+  const std::string encoded =
+      encode_entry(file_with({{"Parser", SymbolKind::Class, 3, "class Parser"}, {"run", SymbolKind::Method, 9, {}}},
+                             {5, 99, 1000}, true),
+                   true);
+  for (std::size_t size = 0; size < encoded.size(); ++size) {
+    EXPECT_FALSE(decode_entry(encoded.substr(0, size))) << "first " << size << " bytes";
+  }
+  for (std::size_t at = 0; at < encoded.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string damaged = encoded;
+      damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+      EXPECT_FALSE(decode_entry(damaged)) << "byte " << at << " bit " << bit;
+    }
+  }
+  EXPECT_FALSE(decode_entry(encoded + '\0'));
+}
+
+// Bodies with a right check that encode_entry never writes.
+TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
+  struct Row {
+    const char* name;
+    std::string body;
+  };
+  const Row rows[] = {
+      {"empty", ""},
+      {"version only", bytes({kEntryFormat})},
+      {"another version", bytes({kEntryFormat + 1, 0, 0, 0})},
+      {"an unknown flag", bytes({kEntryFormat, 8, 0, 0})},
+      {"generated without uses", bytes({kEntryFormat, 2, 0, 0})},
+      {"no symbol count", bytes({kEntryFormat, 0, 0})},
+      {"a symbol count beyond the bytes", bytes({kEntryFormat, 0, 0, 5, 1, 'a'})},
+      {"a name beyond the bytes", bytes({kEntryFormat, 0, 0, 1, 9, 'a', 0, 1, 0})},
+      {"a kind past the last", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 7, 1, 0})},
+      {"line 0", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 0, 0})},
+      {"a signature beyond the bytes", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 5, 'x'})},
+      {"bytes after the symbols", bytes({kEntryFormat, 0, 0, 0, 0})},
+      {"an overlong varint", bytes({kEntryFormat, 0, 0x80, 0x00, 0})},
+      {"a varint of eleven bytes",
+       bytes({kEntryFormat, 0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0})},
+      {"a varint past 64 bits",
+       bytes({kEntryFormat, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0})},
+      {"uses missing their count", bytes({kEntryFormat, 1, 0, 0})},
+      {"a use repeated", bytes({kEntryFormat, 1, 0, 0, 2, 5, 0})},
+      {"uses past the largest id",
+       bytes({kEntryFormat, 1, 0, 0, 2, 0x02, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01})},
+      {"a use count beyond the bytes", bytes({kEntryFormat, 1, 0, 0, 9, 1})},
+  };
+  for (const Row& row : rows) EXPECT_FALSE(decode_entry(with_check(row.body))) << row.name;
+  // The rows' shapes are refused for what they hold, not for their check.
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 1, 0, 0, 2, 1, 0x02}))));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 6, 1, 0}))));
+}
+
+}  // namespace
+}  // namespace brevlo
