@@ -24,7 +24,10 @@ try {
   writeFileSync(join(tree, "tool.py"), "class Tool:\n    def use(self):\n        pass\n");
   writeFileSync(join(tree, "lib.rs"), "pub struct Lib;\nfn helper() {}\n");
 
-  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"], { env }).toString();
+  // The tool ranks by references unless the server's BREVLO_RANKING says
+  // otherwise; `map` ranks by declarations unless told.
+  const byReferences = { env: { ...env, BREVLO_RANKING: "references" } };
+  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"], byReferences).toString();
   assert.ok(expected.endsWith("\n"));
   const expectedMap = expected.slice(0, -1);
 
@@ -89,7 +92,9 @@ try {
     writeFileSync(join(dir, `f${i}.ts`), text + "  return total;\n}\n");
   }
   const mapStarted = Date.now();
-  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { env, maxBuffer: 1 << 30 }).toString().slice(0, -1);
+  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { maxBuffer: 1 << 30, ...byReferences })
+    .toString()
+    .slice(0, -1);
   const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
   const progress = [];
   const started = Date.now();
