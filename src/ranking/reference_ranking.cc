@@ -32,16 +32,19 @@ constexpr double kFileDiscount = 1.0 / 2;
 constexpr double kDirectoryDiscount = 1.0 / 4;
 constexpr double kNameDiscount = 1.0;
 
-// How much a use of a name says about which declaration it means: a long
-// name, and one joined from words, says more than `e`, `of` or `get`; one
-// starting with '_' is private by convention and says less. Names of one or
-// two characters never lead a directory (see interleave_by_directory).
+// How much a use of a name says about which declaration it means: `e`,
+// `t` or `id` are as often a local variable or a parameter as a use of a
+// declaration of that name; one starting with '_' is private by convention.
+// Names of three characters or more count fully: `map`, `of` (a function
+// in rxjs) or `run` are used in code as much as any, and since uses now
+// come from code only, a short name's uses are real ones. Names of one or
+// two characters never lead a directory either (see
+// interleave_by_directory).
 constexpr std::size_t kShortName = 2;
-constexpr double kShortWeight = 1.0 / 16;
-constexpr double kThreeWeight = 1.0 / 4;
-constexpr double kCompoundWeight = 2;
-constexpr double kPrivateWeight = 1.0 / 4;
-constexpr std::size_t kSpecificLength = 8;
+constexpr double kOneWeight = 1.0 / 16;
+constexpr double kTwoWeight = 1.0 / 4;
+constexpr double kShortWeight = kTwoWeight;
+constexpr double kPrivateWeight = 1.0 / 2;
 // A name declared in more files than this hands each a smaller part of a
 // user's rank than its specificity alone gives.
 constexpr double kCommonDeclarers = 4;
@@ -55,8 +58,10 @@ constexpr double kFocusRestart = 0.5;
 constexpr double kUsersRestart = 0.2;
 constexpr double kMentionRestart = 0.2;
 constexpr double kSpreadRestart = 0.1;
-// Mentioned names score this many times what their uses give.
+// Mentioned names, and names the focus files use, score this many times
+// what their uses give.
 constexpr double kMentionBoost = 16;
+constexpr double kFocusUseBoost = 16;
 // The focus files' own declarations that come first, at most, and their
 // signatures: the agent has these files open, so a short outline of them
 // says where it is without taking the room of what they use.
@@ -305,9 +310,13 @@ FocusNodes find_focus(const std::vector<FileEntry>& files, const std::vector<std
 struct FileRanks {
   std::vector<double> authorship;
   std::vector<double> rank;  // 1 on average
-  // Per node: uses a name that a focus file declares, declares a name that
-  // one uses, or is mentioned. Empty without a focus.
+  // With a focus: the ranks of the PageRank that restarts at it, which
+  // order the files near it; per node, whether it uses a name that a focus
+  // file declares, declares a name that one uses, or is mentioned; per name,
+  // whether a focus file uses it. Empty without a focus.
+  std::vector<double> focus_rank;
   std::vector<std::uint8_t> near_focus;
+  std::vector<std::uint8_t> used_by_focus;
 };
 
 // Adds `part` to `personal`, shared among the nodes in proportion to
@@ -328,10 +337,14 @@ FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<File
     authorship[u] = u < files.size() ? authorship_weight(files[u].path, uses[u])
                                      : authorship_weight(std::string_view(), other_uses[u - files.size()]);
   }
+  // The whole tree's ranks order everything but the files near a focus:
+  // past its neighbourhood, a focused map goes on as the unfocused one.
   std::vector<double> personal(nodes, 0.0);
-  if (!focus.any) {
-    add_restart(personal, authorship, 1);
-  } else {
+  add_restart(personal, authorship, 1);
+  ranks.rank = file_ranks(graph, personal);
+  for (double& r : ranks.rank) r *= static_cast<double>(nodes);  // 1 on average
+  if (focus.any) {
+    std::fill(personal.begin(), personal.end(), 0.0);
     // The names the focus files declare, and the declarers of those they
     // use. Only names that tell a declaration apart link files to the
     // focus: not one of one or two characters, nor one declared in more
@@ -342,6 +355,7 @@ FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<File
     };
     std::vector<std::uint8_t> declared_by_focus(graph.ids.size(), 0);
     ranks.near_focus.assign(nodes, 0);
+    ranks.used_by_focus.assign(graph.ids.size(), 0);
     std::vector<double> focus_files(nodes, 0.0);
     std::vector<double> mentioned(nodes, 0.0);
     for (std::size_t u = 0; u < nodes; ++u) {
@@ -355,6 +369,7 @@ FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<File
       }
       for (const std::uint32_t* n = graph.used.begin(u); n != graph.used.end(u); ++n) {
         if (!links(*n)) continue;
+        ranks.used_by_focus[*n] = 1;
         for (const std::uint32_t* d = graph.declarers.begin(*n); d != graph.declarers.end(*n); ++d) {
           ranks.near_focus[*d] = 1;
         }
@@ -381,9 +396,8 @@ FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<File
     add_restart(personal, authorship, kSpreadRestart);
     const double total = std::accumulate(personal.begin(), personal.end(), 0.0);
     for (double& p : personal) p /= total;
+    ranks.focus_rank = file_ranks(graph, personal);
   }
-  ranks.rank = file_ranks(graph, personal);
-  for (double& r : ranks.rank) r *= static_cast<double>(nodes);  // 1 on average
   return ranks;
 }
 
@@ -438,6 +452,8 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
       if (std::binary_search(graph.used.begin(f), graph.used.end(f), n)) used_by -= rank[f];
       used_by *= authorship[f] / declarers_authorship[n] * graph.specificity[n];
       if (focus.any && focus.mentioned_name[n]) used_by *= kMentionBoost;
+      // What the focus uses leads its declarer's list.
+      if (focus.any && ranks.used_by_focus[n]) used_by *= kFocusUseBoost;
       scores[f].push_back(authorship[f] * (std::max(used_by, 0.0) + kUnusedShare * rank[f]));
       name_index[f].push_back(n);
     }
@@ -535,7 +551,8 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
     ++taken_under_name[name_index[f][s]];
   };
   const auto by_rank_then_path = [&](std::uint32_t a, std::uint32_t b) {
-    if (rank[a] != rank[b]) return rank[a] > rank[b];
+    const std::vector<double>& by = ranks.focus_rank;
+    if (by[a] != by[b]) return by[a] > by[b];
     return files[a].path < files[b].path;
   };
   if (focus.any) {
@@ -723,19 +740,7 @@ double authorship_weight(std::string_view path, const FileUses& uses) {
 }
 
 double name_specificity(std::string_view name) {
-  if (name.size() <= kShortName) return kShortWeight;
-  if (name.size() == kShortName + 1) return kThreeWeight;
-  double weight = std::min(1.0, static_cast<double>(name.size()) / kSpecificLength);
-  // Joined from words: snake_case inside the name, or a lower-case letter
-  // followed by an upper-case one (camelCase, PascalCase).
-  const std::size_t first = name.find_first_not_of('_');
-  bool compound = false;
-  for (std::size_t i = first == std::string_view::npos ? name.size() : first; i + 1 < name.size(); ++i) {
-    const char a = name[i];
-    const char b = name[i + 1];
-    if ((a == '_' && b != '_') || (a >= 'a' && a <= 'z' && b >= 'A' && b <= 'Z')) compound = true;
-  }
-  if (compound) weight *= kCompoundWeight;
+  double weight = name.size() == 1 ? kOneWeight : name.size() == 2 ? kTwoWeight : 1;
   if (name.front() == '_') weight *= kPrivateWeight;
   return weight;
 }

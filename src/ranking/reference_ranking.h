@@ -20,10 +20,9 @@ inline constexpr std::uint64_t kMaxSignatureBytes = 200;
 // JSON string content takes at most `max_bytes`; unchanged if it already does.
 std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes);
 
-// How much a use of `name` says about which declaration it means, from 1/16
-// for names of one or two bytes up to 1 for names of eight or more, twice
-// that for names joined from words (snake_case, camelCase), a quarter of it
-// for names starting with '_'.
+// How much a use of `name` says about which declaration it means: 1/16 for
+// a name of one byte, 1/4 for two, 1 for longer ones, half of that for a
+// name starting with '_'.
 double name_specificity(std::string_view name);
 
 // How much a file's place in the tree and its text say it was made by a
@@ -49,16 +48,18 @@ double authorship_weight(std::string_view path, const FileUses& uses);
 // minified or vendored files come after all others. Ties go by path, name and
 // line. Long signatures are shortened in `files`.
 //
-// A focus restarts the PageRank at the focus files (a path that holds no
-// mapped file stands for the nearest directory above it that does), at the
-// files using what they declare, and at mentioned files (by name, without
-// case, '_' or '-') and declarers of mentioned names. The order then starts
-// with up to eight of the focus files' declarations, signatures shortened to
-// 80 bytes, then up to sixteen mentioned declarations (which score sixteen
-// times their uses), then one declaration of each hand-written file near
-// the focus, by rank: files that use a name a focus file declares, or
-// declare a name one uses, by names of three characters or more declared in
-// at most four files, and mentioned files.
+// A focus (focus paths and mentions) adds a second PageRank that restarts at
+// the focus files (a path that holds no mapped file stands for the nearest
+// directory above it that does), at the files using what they declare, and
+// at mentioned files (by name, without case, '_' or '-') and declarers of
+// mentioned names. The order then starts with up to eight of the focus
+// files' declarations, signatures shortened to 80 bytes; then up to sixteen
+// mentioned declarations; then one declaration of each hand-written file
+// near the focus, by the focused rank: files that use a name a focus file
+// declares, or declare a name one uses (names of three characters or more
+// declared in at most four files), and mentioned files. The rest follows as
+// without a focus. Mentioned names and names the focus files use score
+// sixteen times their uses.
 SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
                                const std::vector<FileUses>& other_uses, const std::vector<std::string>& other_paths,
                                const Focus& focus);

@@ -108,8 +108,7 @@ TEST(RankByReferences, ABundleUnderCompiledLosesToAHandWrittenModule) {
 
   const FittedMap everything = by_references(tree.root(), kEverything);
   expect_exact(everything);
-  // The bundle's names are used alike; the longer say more.
-  EXPECT_EQ(outline(everything.map), "src/store.ts:Store|dist/compiled/parser/index.js:error,value,node");
+  EXPECT_EQ(outline(everything.map), "src/store.ts:Store|dist/compiled/parser/index.js:error,node,value");
 
   // Room for one symbol: the module's.
   const FittedMap one = by_references(tree.root(), 40);

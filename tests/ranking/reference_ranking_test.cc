@@ -62,26 +62,13 @@ TEST(AuthorshipWeight, GeneratedMinifiedAndBuildOutput) {
   }
 }
 
-TEST(NameSpecificity, LongAndCompoundNamesSayMore) {
+TEST(NameSpecificity, ShortAndPrivateNamesSayLess) {
   struct Case {
     const char* name;
     double weight;
   } cases[] = {
-      {"e", 1.0 / 16},
-      {"of", 1.0 / 16},
-      {"_x", 1.0 / 16},
-      {"get", 1.0 / 4},
-      {"node", 4.0 / 8},
-      {"value", 5.0 / 8},
-      {"render", 6.0 / 8},
-      {"getNode", 2 * 7.0 / 8},
-      {"get_node", 2.0},
-      {"formatter", 1.0},
-      {"FormatDate", 2.0},
-      {"HTTPServer", 1.0},  // capitals alone join no words
-      {"_private", 1.0 / 4},
-      {"__init__", 1.0 / 4},
-      {"_load_all", 2 * 9.0 / 9 / 4},
+      {"e", 1.0 / 16},  {"$", 1.0 / 16},    {"of", 1.0 / 4},       {"_x", 1.0 / 8},   {"map", 1.0},
+      {"value", 1.0},   {"getNode", 1.0},   {"_private", 1.0 / 2}, {"__init__", 1.0 / 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
