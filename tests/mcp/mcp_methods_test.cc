@@ -256,8 +256,11 @@ TEST(McpMethods, ToolsCallLanguagesArgument) {
   tree.write("cmd/main.go", "package main\n\nfunc Run() {}\n");
   tree.write("include/list.h", "struct list { struct list *next; };\n");
   const std::string root = tree.root();
-  auto map_text = [&](const char* languages) {
-    Result<FittedMap> fitted = build_context_map(root, 32000, {}, {}, *parse_language_selection(languages));
+  // The tool ranks by references unless told otherwise; the plain method by
+  // declarations.
+  auto map_text = [&](const char* languages, Ranking ranking = Ranking::References) {
+    Result<FittedMap> fitted =
+        build_context_map(root, 32000, RankingRequest{.ranking = ranking}, {}, *parse_language_selection(languages));
     EXPECT_TRUE(fitted.ok());
     return *serialize_context_map(fitted->map);
   };
@@ -308,8 +311,9 @@ TEST(McpMethods, ToolsCallLanguagesArgument) {
   };
   const std::string plain =
       R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","languages":["go"]}})";
-  EXPECT_EQ(respond(plain), plain_answer(first));
-  EXPECT_EQ(respond(plain, go_server), plain_answer(go));
+  EXPECT_EQ(respond(plain), plain_answer(map_text("typescript,javascript,python,rust", Ranking::Declarations)));
+  EXPECT_EQ(respond(plain, go_server), plain_answer(map_text("go", Ranking::Declarations)));
+}
 
 // `focus` and `mentions` give the map that build_context_map gives for the
 // same focus; they need the references ranking, and their faults are tool
