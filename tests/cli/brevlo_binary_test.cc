@@ -214,6 +214,8 @@ TEST(BrevloBinary, LanguagesSetting) {
        "brevlo: invalid value 'go,kotlin' for BREVLO_LANGUAGES" + expected},
       {"refused by mcp before it reads", {"mcp"}, {"BREVLO_LANGUAGES=All"}, kPipe, kPipe, 2, "",
        "brevlo: invalid value 'All' for BREVLO_LANGUAGES" + expected},
+  });
+}
 
 // BREVLO_FOCUS and BREVLO_MENTIONS focus map's references ranking; a focus
 // path that is missing or outside the root, or a focus with the

@@ -144,6 +144,8 @@ TEST(ReadSettings, TheCacheFolderAndItsCap) {
     EXPECT_EQ(settings->disk_cache.folder, c.folder) << c.name;
     EXPECT_EQ(settings->disk_cache.named, c.named) << c.name;
     EXPECT_EQ(settings->disk_cache.capacity_bytes, c.capacity) << c.name;
+  }
+}
 
 // BREVLO_FOCUS is split at ':' like PATH, empty parts dropped; names are
 // taken from BREVLO_MENTIONS; either asks `map` for the references ranking.
