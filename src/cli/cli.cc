@@ -103,9 +103,13 @@ int brevlo_main(int argc, char** argv) {
   settings->index.cache = disk_cache.get();
   if (const auto* map = std::get_if<Map>(&command)) {
     const bool progress = terminal_progress_wanted(environment.term, ::isatty(STDERR_FILENO) == 1);
-    if (Status done = run_map(map->path, map->json, map->budget, RankingRequest{.ranking = settings->ranking}, settings->index,
-                              progress, settings->languages.value_or(LanguageSelection::first_languages()));
+    if (Status done = run_map(map->path, map->json, map->budget, map_ranking(*settings), settings->index, progress,
+                              settings->languages.value_or(LanguageSelection::first_languages()));
         !done) {
+      if (done.error().kind == ErrorKind::Refused) {
+        (void)fail("brevlo: ", done.error());
+        return kUsageStatus;
+      }
       return fail_output(done.error());
     }
     return 0;

@@ -90,6 +90,20 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
     if (!ranking) return refused("BREVLO_RANKING", *text, "expected declarations or references");
     settings.ranking = *ranking;
   }
+  // Paths separated by ':' as in PATH; empty ones name nothing.
+  if (auto text = value_of("BREVLO_FOCUS")) {
+    for (std::size_t start = 0; start <= text->size();) {
+      std::size_t end = text->find(':', start);
+      if (end == std::string_view::npos) end = text->size();
+      if (end > start) settings.focus.paths.emplace_back(text->substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  if (auto text = value_of("BREVLO_MENTIONS")) settings.focus.mentions = mentioned_names(*text);
+  if (settings.ranking == Ranking::Declarations && !settings.focus.empty()) {
+    const char* asked = settings.focus.paths.empty() ? "BREVLO_MENTIONS" : "BREVLO_FOCUS";
+    return Error(std::string(asked) + " needs the references ranking, but BREVLO_RANKING is declarations");
+  }
   if (auto text = value_of("BREVLO_CACHE_MB")) {
     auto megabytes = whole_number(*text, std::numeric_limits<std::uint64_t>::max() / kBytesPerMegabyte);
     if (!megabytes) return refused("BREVLO_CACHE_MB", *text, "expected a whole number of megabytes, 0 for no cache");
@@ -101,6 +115,11 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
   }
   if (Status read = read_disk_cache(value_of, settings.disk_cache); !read) return read.error();
   return settings;
+}
+
+RankingRequest map_ranking(const Settings& settings) {
+  if (!settings.focus.empty()) return RankingRequest{.ranking = Ranking::References, .focus = settings.focus};
+  return RankingRequest{.ranking = settings.ranking.value_or(Ranking::Declarations)};
 }
 
 Result<Settings> read_process_settings() {

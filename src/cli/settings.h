@@ -25,7 +25,8 @@ struct DiskCacheSetting {
 
 struct Settings {
   IndexOptions index;                                  // BREVLO_THREADS
-  Ranking ranking = Ranking::Declarations;             // BREVLO_RANKING
+  std::optional<Ranking> ranking{};                    // BREVLO_RANKING; none when unset
+  Focus focus{};                                       // BREVLO_FOCUS, BREVLO_MENTIONS; for `map` only
   std::uint64_t cache_bytes = std::uint64_t{1} << 30;  // BREVLO_CACHE_MB; 0 turns the server's cache off
   // BREVLO_LANGUAGES; none when unset: `map` and the plain get_map method
   // then read the first languages, the MCP tool every language.
@@ -41,6 +42,10 @@ using EnvironmentLookup = std::function<const char*(const char* name)>;
 // The settings, or the error naming the variable and the value refused, as
 // "invalid value '{}' for {}: {what is expected}".
 Result<Settings> read_settings(const EnvironmentLookup& lookup);
+
+// What `brevlo map` ranks with: a focus or mentions ask for the references
+// ranking; otherwise BREVLO_RANKING, declarations when unset.
+RankingRequest map_ranking(const Settings& settings);
 
 // read_settings over the process environment.
 Result<Settings> read_process_settings();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,11 +8,17 @@
 
 namespace brevlo {
 
+// Whom a failure is owed to: the system or the program (Failure), or a
+// request that asked for what cannot be done (Refused), which the command
+// line answers with its usage status.
+enum class ErrorKind : std::uint8_t { Failure, Refused };
+
 // A failure as a value: a context message over an optional cause. Users and
 // clients only ever see `message`; the chain is there for debugging and tests.
 struct Error {
   std::string message;
   std::shared_ptr<const Error> cause;
+  ErrorKind kind = ErrorKind::Failure;
 
   Error() = default;
   explicit Error(std::string msg) : message(std::move(msg)) {}

@@ -2,12 +2,25 @@
 
 #include <utility>
 
+#include "discovery/root.h"
 #include "indexer/index_files.h"
 
 namespace brevlo {
 
-Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
+Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& request,
                                     const IndexOptions& options, const LanguageSelection& languages) {
+  // Focus paths are checked before the walk, so that a wrong one is told at
+  // once, and handed to the ranking relative to the root.
+  RankingRequest ranking = request;
+  if (!ranking.focus.paths.empty()) {
+    Result<std::string> resolved = resolve_root(root);
+    if (!resolved) return resolved.error();
+    for (std::string& path : ranking.focus.paths) {
+      Result<std::string> below = path_below_root(*resolved, path);
+      if (!below) return below.error();
+      path = std::move(*below);
+    }
+  }
   Result<Discovery> found = discover(root, gathering_for(ranking), options, languages);
   if (!found) return found.error();
   // Ranking a large tree takes a while too; a run cancelled by now is not
@@ -15,10 +28,11 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   if (cancelled(options.cancellation)) return Error("cancelled");
   Discovery& discovery = found.value();
   IndexedTree& tree = discovery.indexed;
-  const SymbolOrder order = rank_symbols(ranking, RankingInput{tree.files, tree.uses, tree.other_uses});
+  const SymbolOrder order = rank_symbols(ranking, RankingInput{tree.files, tree.uses, tree.other_uses, tree.other_paths});
   // The uses are done with: freed before the map is made.
   tree.uses = {};
   tree.other_uses = {};
+  tree.other_paths = {};
   return fit_in_order(discovery.resolved_root, std::move(tree.files), order, discovery.scanned_files, token_budget);
 }
 

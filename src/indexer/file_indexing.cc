@@ -29,8 +29,9 @@ IndexedFile index_file(const std::string& path, Language language, SymbolExtract
     }
   }
   if (!is_valid_utf8(text)) return indexed;
-  indexed.symbols = extractor.extract(text, language);
-  if (gathering.uses) indexed.uses = gather_uses(text);
+  ExtractedText extracted = extractor.extract(text, language, gathering);
+  indexed.symbols = std::move(extracted.symbols);
+  indexed.uses = std::move(extracted.uses);
   return indexed;
 }
 

@@ -198,7 +198,10 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   for (const Recognised& file : recognised) {
     IndexedFile& result = results[file.walk_index];
     if (result.symbols.empty()) {
-      if (!result.uses.names.empty()) tree.other_uses.push_back(std::move(result.uses));
+      if (!result.uses.names.empty()) {
+        tree.other_uses.push_back(std::move(result.uses));
+        tree.other_paths.push_back(relative_entry_path(resolved_root, files[file.walk_index].path));
+      }
       continue;
     }
     tree.files.push_back(FileEntry{relative_entry_path(resolved_root, files[file.walk_index].path),

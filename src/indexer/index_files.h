@@ -24,6 +24,7 @@ struct IndexedTree {
   // of files[i]; other_uses those of the readable files that declared nothing.
   std::vector<FileUses> uses;
   std::vector<FileUses> other_uses;
+  std::vector<std::string> other_paths;  // of other_uses, relative to the root
   // How the pool spent its time; empty when the calling thread indexed alone.
   PoolCounters pool;
   // The run's cancellation was raised before every file was indexed: the

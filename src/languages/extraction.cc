@@ -16,7 +16,7 @@ namespace {
 
 // Raised whenever extraction or the gathering of uses changes what it gives
 // for a text while the version stays the same.
-constexpr std::uint32_t kExtractionRevision = 1;
+constexpr std::uint32_t kExtractionRevision = 2;
 
 void append_field(std::string& description, std::string_view field) {
   description += std::to_string(field.size());
@@ -36,6 +36,7 @@ std::string producer_description() {
       append_field(description, kind.node_type);
       append_field(description, std::to_string(static_cast<int>(kind.kind)));
     }
+    for (std::string_view type : row.name_node_types) append_field(description, type);
     const TSLanguage* grammar = row.grammar();
     append_field(description, std::to_string(ts_language_version(grammar)));
     const std::uint32_t symbols = ts_language_symbol_count(grammar);

@@ -307,22 +307,48 @@ constexpr std::string_view kJavaAnnotations[] = {"marker_annotation", "annotatio
 constexpr std::string_view kCSharpAnnotations[] = {"attribute_list", "comment"};
 constexpr std::string_view kPhpAnnotations[] = {"attribute_list", "comment"};
 
+// Labels (`statement_identifier`) name no declaration; the others are
+// variables, properties, types and fields used or declared in code.
+constexpr std::string_view kTypeScriptNames[] = {"identifier",
+                                                 "property_identifier",
+                                                 "type_identifier",
+                                                 "shorthand_property_identifier",
+                                                 "shorthand_property_identifier_pattern",
+                                                 "private_property_identifier"};
+constexpr std::string_view kPythonNames[] = {"identifier"};
+// Lifetimes and loop labels are `identifier`s inside their own nodes; they
+// name nothing declared, so they only ever count as uses of nothing.
+constexpr std::string_view kRustNames[] = {"identifier", "type_identifier", "field_identifier",
+                                           "shorthand_field_identifier"};
+constexpr std::string_view kGoNames[] = {"identifier", "field_identifier", "type_identifier"};
+constexpr std::string_view kJavaNames[] = {"identifier", "type_identifier"};
+constexpr std::string_view kCNames[] = {"identifier", "field_identifier", "type_identifier"};
+constexpr std::string_view kCppNames[] = {"identifier", "field_identifier", "type_identifier", "namespace_identifier"};
+constexpr std::string_view kCSharpNames[] = {"identifier"};
+// Class and module names are constants.
+constexpr std::string_view kRubyNames[] = {"identifier", "constant"};
+// A variable's `$` stands outside its name.
+constexpr std::string_view kPhpNames[] = {"name"};
+
 // One row per language, in the order of `Language`. A language is added by a
 // row here and its grammar in cmake/grammars.cmake.
 constexpr LanguageRow kRows[] = {
     {Language::TypeScript, "typescript", kTypeScriptExtensions, tree_sitter_typescript, kTypeScriptQuery,
-     kTypeScriptKinds},
-    {Language::Tsx, "tsx", kTsxExtensions, tree_sitter_tsx, kTypeScriptQuery, kTypeScriptKinds},
-    {Language::Python, "python", kPythonExtensions, tree_sitter_python, kPythonQuery, kPythonKinds},
-    {Language::Rust, "rust", kRustExtensions, tree_sitter_rust, kRustQuery, kRustKinds},
-    {Language::Go, "go", kGoExtensions, tree_sitter_go, kGoQuery, kGoKinds, {}, true},
-    {Language::Java, "java", kJavaExtensions, tree_sitter_java, kJavaQuery, kJavaKinds, kJavaAnnotations, true},
-    {Language::C, "c", kCExtensions, tree_sitter_c, kCQuery, kCKinds, {}, true},
-    {Language::Cpp, "cpp", kCppExtensions, tree_sitter_cpp, kCppQuery, kCppKinds, {}, true},
+     kTypeScriptKinds, {}, false, kTypeScriptNames},
+    {Language::Tsx, "tsx", kTsxExtensions, tree_sitter_tsx, kTypeScriptQuery, kTypeScriptKinds, {}, false,
+     kTypeScriptNames},
+    {Language::Python, "python", kPythonExtensions, tree_sitter_python, kPythonQuery, kPythonKinds, {}, false,
+     kPythonNames},
+    {Language::Rust, "rust", kRustExtensions, tree_sitter_rust, kRustQuery, kRustKinds, {}, false, kRustNames},
+    {Language::Go, "go", kGoExtensions, tree_sitter_go, kGoQuery, kGoKinds, {}, true, kGoNames},
+    {Language::Java, "java", kJavaExtensions, tree_sitter_java, kJavaQuery, kJavaKinds, kJavaAnnotations, true,
+     kJavaNames},
+    {Language::C, "c", kCExtensions, tree_sitter_c, kCQuery, kCKinds, {}, true, kCNames},
+    {Language::Cpp, "cpp", kCppExtensions, tree_sitter_cpp, kCppQuery, kCppKinds, {}, true, kCppNames},
     {Language::CSharp, "csharp", kCSharpExtensions, tree_sitter_c_sharp, kCSharpQuery, kCSharpKinds,
-     kCSharpAnnotations, true},
-    {Language::Ruby, "ruby", kRubyExtensions, tree_sitter_ruby, kRubyQuery, kRubyKinds, {}, true},
-    {Language::Php, "php", kPhpExtensions, tree_sitter_php, kPhpQuery, kPhpKinds, kPhpAnnotations, true},
+     kCSharpAnnotations, true, kCSharpNames},
+    {Language::Ruby, "ruby", kRubyExtensions, tree_sitter_ruby, kRubyQuery, kRubyKinds, {}, true, kRubyNames},
+    {Language::Php, "php", kPhpExtensions, tree_sitter_php, kPhpQuery, kPhpKinds, kPhpAnnotations, true, kPhpNames},
 };
 
 // The names a selection is made of and the extensions each reads. They

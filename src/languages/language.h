@@ -51,6 +51,10 @@ struct LanguageRow {
   // (`static int` above `count (void)` in GNU style). The first languages
   // keep their first line alone, as their maps always had.
   bool signature_through_name = false;
+  // Named node types whose text is a name in code: every node of these types
+  // is a use of that name, for the ranking by references. Keywords,
+  // comments and strings are other nodes, so they are never uses.
+  std::span<const std::string_view> name_node_types = {};
 };
 
 // The languages a run reads, by the names that BREVLO_LANGUAGES and the

@@ -1,24 +1,10 @@
 #include "languages/name_uses.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 
 namespace brevlo {
 namespace {
-
-// Byte classes of the tokenizer: 0 ends a token, 1 may start or continue
-// one, 2 (digits) only continues one.
-constexpr std::array<std::uint8_t, 256> kTokenBytes = [] {
-  std::array<std::uint8_t, 256> table{};
-  for (int b = 'a'; b <= 'z'; ++b) table[b] = 1;
-  for (int b = 'A'; b <= 'Z'; ++b) table[b] = 1;
-  for (int b = '0'; b <= '9'; ++b) table[b] = 2;
-  table['_'] = 1;
-  table['$'] = 1;
-  for (int b = 0x80; b <= 0xFF; ++b) table[b] = 1;
-  return table;
-}();
 
 // Where a generator or a bundler says what it made; looked for, without
 // regard to case, in the first kMarkerWindow bytes.
@@ -67,27 +53,15 @@ NameId name_id(std::string_view name) {
   return hash;
 }
 
-FileUses gather_uses(std::string_view text) {
-  FileUses uses;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size;) {
-    const std::uint8_t first = kTokenBytes[bytes[i]];
-    if (first == 0) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < size && kTokenBytes[bytes[end]] != 0) ++end;
-    if (first == 1) uses.names.push_back(name_id(text.substr(i, end - i)));
-    i = end;
-  }
-  std::sort(uses.names.begin(), uses.names.end());
-  uses.names.erase(std::unique(uses.names.begin(), uses.names.end()), uses.names.end());
-  uses.names.shrink_to_fit();
+void note_machine_made(std::string_view text, FileUses& uses) {
   uses.generated = says_generated(text);
   uses.minified = looks_minified(text);
-  return uses;
+}
+
+void keep_distinct(std::vector<NameId>& names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  names.shrink_to_fit();
 }
 
 }  // namespace brevlo

@@ -14,19 +14,19 @@ using NameId = std::uint64_t;
 
 NameId name_id(std::string_view name);
 
-// What a file's text tells the references ranking.
+// What a file tells the references ranking.
 struct FileUses {
-  std::vector<NameId> names;  // every identifier-like token of the text, sorted, each once
+  std::vector<NameId> names;  // the names its code uses, sorted, each once
   bool generated = false;     // says so near the top ("@generated", "do not edit", ...)
   bool minified = false;      // most of its bytes in very long lines
 
   bool operator==(const FileUses&) const = default;
 };
 
-// The uses of `text`. Tokens are runs of ASCII letters, digits, '_', '$' and
-// non-ASCII bytes that do not start with a digit, comments and strings
-// included: a name mentioned in a comment is a use too, and a scan of the
-// text costs a fraction of what walking the syntax tree does.
-FileUses gather_uses(std::string_view text);
+// Sets `generated` and `minified` of `uses` from `text`.
+void note_machine_made(std::string_view text, FileUses& uses);
+
+// Sorts `names`, drops repeats and spare capacity.
+void keep_distinct(std::vector<NameId>& names);
 
 }  // namespace brevlo

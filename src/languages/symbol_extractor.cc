@@ -4,26 +4,35 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "common/utf8.h"
 #include "languages/tree_sitter_handles.h"
 
 namespace brevlo {
 
-// What one language needs to extract symbols, made once and reused for every
-// text of that language.
-struct SymbolExtractor::LanguageState {
-  ParserPtr parser;
+// A compiled query with the ids of its captures: `name` and `item` of every
+// declaration; `use` of every name in code when it was made to gather uses.
+// A query lacking `name` or `item` yields no symbol.
+struct CompiledQuery {
   QueryPtr query;
-  QueryCursorPtr cursor;
-  // Ids of the `name` and `item` captures; none if the query lacked one, in
-  // which case no match can yield a symbol. The `kind` and
-  // `name.after_macro` captures are optional refinements (see LanguageRow).
   std::optional<std::uint32_t> name_id;
   std::optional<std::uint32_t> name_after_macro_id;
   std::optional<std::uint32_t> item_id;
   std::optional<std::uint32_t> kind_id;
+  std::optional<std::uint32_t> use_id;
+};
+
+// What one language needs to extract symbols, made once and reused for every
+// text of that language. The query that also gathers uses is a second one,
+// made only when a run asks for uses: its captures cost a run that does not
+// need them a few percent.
+struct SymbolExtractor::LanguageState {
+  ParserPtr parser;
+  QueryCursorPtr cursor;
   const LanguageRow* row = nullptr;
+  std::optional<CompiledQuery> symbols;
+  std::optional<CompiledQuery> symbols_and_uses;
 };
 
 namespace {
@@ -103,35 +112,63 @@ TSNode name_after_macro(TSNode identifier) {
   return ts_node_type(last) == std::string_view(ts_node_type(identifier)) ? last : identifier;
 }
 
+// The language's declaration query, followed, with `with_uses`, by one
+// pattern capturing every node of its name node types as `use`. One cursor
+// pass over the tree then yields both: a second walk of every node costs
+// several times more than these captures (12% of a run on rxjs against 2%).
+CompiledQuery compile_language_query(Language language, bool with_uses) {
+  std::string source(query_for_language(language));
+  if (with_uses) {
+    source += "\n[";
+    for (std::string_view type : language_row(language).name_node_types) {
+      source += " (";
+      source += type;
+      source += ")";
+    }
+    source += "] @use\n";
+  }
+  CompiledQuery compiled;
+  compiled.query = compile_query(grammar_for_language(language), source);
+  compiled.name_id = capture_id(compiled.query.get(), "name");
+  compiled.name_after_macro_id = capture_id(compiled.query.get(), "name.after_macro");
+  compiled.item_id = capture_id(compiled.query.get(), "item");
+  compiled.kind_id = capture_id(compiled.query.get(), "kind");
+  if (with_uses) compiled.use_id = capture_id(compiled.query.get(), "use");
+  return compiled;
+}
+
 }  // namespace
 
 SymbolExtractor::SymbolExtractor() = default;
 SymbolExtractor::~SymbolExtractor() = default;
 
 std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Language language) {
+  return extract(text, language, Gathering{}).symbols;
+}
+
+ExtractedText SymbolExtractor::extract(std::string_view text, Language language, const Gathering& gathering) {
   std::unique_ptr<LanguageState>& slot = states_[static_cast<std::size_t>(language)];
   if (!slot) {
-    // Compiling a query costs milliseconds (about 3 ms for TypeScript),
-    // more than parsing most files, so it happens once per language.
-    const TSLanguage* grammar = grammar_for_language(language);
     slot = std::make_unique<LanguageState>();
-    slot->parser = new_parser(grammar);
+    slot->parser = new_parser(grammar_for_language(language));
     if (cancellation_ != nullptr) ts_parser_set_cancellation_flag(slot->parser.get(), cancellation_->word());
-    slot->query = compile_query(grammar, query_for_language(language));
     slot->cursor.reset(ts_query_cursor_new());
-    slot->name_id = capture_id(slot->query.get(), "name");
-    slot->name_after_macro_id = capture_id(slot->query.get(), "name.after_macro");
-    slot->item_id = capture_id(slot->query.get(), "item");
-    slot->kind_id = capture_id(slot->query.get(), "kind");
     slot->row = &language_row(language);
   }
   LanguageState& state = *slot;
+  // Compiling a query costs milliseconds (about 3 ms for TypeScript),
+  // more than parsing most files, so it happens once per language.
+  std::optional<CompiledQuery>& compiled = gathering.uses ? state.symbols_and_uses : state.symbols;
+  if (!compiled) compiled = compile_language_query(language, gathering.uses);
 
-  std::vector<SymbolEntry> symbols;
+  ExtractedText extracted;
+  if (gathering.uses) note_machine_made(text, extracted.uses);
+  std::vector<SymbolEntry>& symbols = extracted.symbols;
+  std::vector<NameId>& names = extracted.uses.names;
   TreePtr tree = parse_text(state.parser.get(), text);
-  if (!tree) return symbols;
+  if (!tree) return extracted;
 
-  ts_query_cursor_exec(state.cursor.get(), state.query.get(), ts_tree_root_node(tree.get()));
+  ts_query_cursor_exec(state.cursor.get(), compiled->query.get(), ts_tree_root_node(tree.get()));
   TSQueryMatch match;
   while (ts_query_cursor_next_match(state.cursor.get(), &match)) {
     if (cancelled(cancellation_)) break;
@@ -140,13 +177,15 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
     std::optional<TSNode> kind;
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
       const TSQueryCapture& capture = match.captures[i];
-      if (capture.index == state.name_id) {
+      if (capture.index == compiled->use_id) {
+        names.push_back(name_id(node_text(text, capture.node)));
+      } else if (capture.index == compiled->name_id) {
         name = capture.node;
-      } else if (capture.index == state.name_after_macro_id) {
+      } else if (capture.index == compiled->name_after_macro_id) {
         name = name_after_macro(capture.node);
-      } else if (capture.index == state.item_id) {
+      } else if (capture.index == compiled->item_id) {
         item = capture.node;
-      } else if (capture.index == state.kind_id) {
+      } else if (capture.index == compiled->kind_id) {
         kind = capture.node;
       }
     }
@@ -173,7 +212,8 @@ std::vector<SymbolEntry> SymbolExtractor::extract(std::string_view text, Languag
   });
   // A run keeps every file's entries until the fitting: no spare capacity.
   symbols.shrink_to_fit();
-  return symbols;
+  keep_distinct(names);
+  return extracted;
 }
 
 void SymbolExtractor::stop_when(const CancellationFlag* cancellation) {

@@ -7,9 +7,17 @@
 
 #include "context_map/context_map.h"
 #include "common/cancellation.h"
+#include "languages/extraction.h"
 #include "languages/language.h"
+#include "languages/name_uses.h"
 
 namespace brevlo {
+
+// What extraction gives for one text.
+struct ExtractedText {
+  std::vector<SymbolEntry> symbols;
+  FileUses uses;  // empty unless asked for
+};
 
 // Extracts symbols from source texts. Holds, per language, one parser, one
 // compiled query and one cursor, created the first time a file of that
@@ -26,6 +34,12 @@ class SymbolExtractor {
   // The symbols of `text` (valid UTF-8, parsed in place), sorted by line, then
   // name bytes. Never fails; text with syntax errors yields what still matches.
   std::vector<SymbolEntry> extract(std::string_view text, Language language);
+
+  // The symbols as `extract` gives them and, with `gathering.uses`, the uses
+  // of `text`: the names of its syntax tree (the nodes of its language row's
+  // name node types) in code, never in comments or strings, and the signs of
+  // machine-made text.
+  ExtractedText extract(std::string_view text, Language language, const Gathering& gathering);
 
   // From now on, once `cancellation` is raised, the parse under way gives
   // up and extraction stops at the next match: what `extract` returns then

@@ -22,7 +22,9 @@ namespace brevlo {
 // What the server is started with.
 struct ServerOptions {
   IndexOptions index;
-  Ranking ranking = Ranking::Declarations;  // unless a request asks for another
+  // BREVLO_RANKING, none when unset: the plain get_map method then ranks by
+  // declarations and the get_map tool by references.
+  std::optional<Ranking> ranking{};
   std::uint64_t cache_bytes = 0;  // cap of the extraction cache kept between requests; 0 keeps none
   // The languages read when a request does not say; none: the first
   // languages for the plain get_map method, every language for the tool.

@@ -1,5 +1,6 @@
 #include "mcp/tool_arguments.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ JsonObject kind_schema(const ToolArgument& argument) {
                       {"minItems", 1}};
       return JsonObject{{"anyOf", JsonArray{std::move(list), JsonObject{{"type", "string"}, {"enum", JsonArray{"all"}}}}}};
     }
+    case ArgumentKind::Texts:
+      return JsonObject{{"anyOf", JsonArray{JsonObject{{"type", "array"}, {"items", JsonObject{{"type", "string"}}}},
+                                            JsonObject{{"type", "string"}}}}};
   }
   return JsonObject{};
 }
@@ -83,6 +87,15 @@ Result<std::optional<JsonValue>> read_value(const ToolArgument& argument, const 
       if (is_choice_list(value, argument.choices)) return std::optional<JsonValue>(value);
       return Error("invalid " + std::string(argument.name) + ": expected \"all\" or an array of " +
                    choices_text(argument.choices));
+    case ArgumentKind::Texts: {
+      if (value.is_null()) return std::optional<JsonValue>();
+      if (value.kind() == JsonValue::Kind::String) return std::optional<JsonValue>(JsonArray{value});
+      const bool strings = value.kind() == JsonValue::Kind::Array &&
+                           std::all_of(value.as_array().begin(), value.as_array().end(),
+                                       [](const JsonValue& v) { return v.kind() == JsonValue::Kind::String; });
+      if (!strings) return Error("invalid " + std::string(argument.name) + ": expected an array of strings");
+      return std::optional<JsonValue>(value);
+    }
   }
   return std::optional<JsonValue>();
 }

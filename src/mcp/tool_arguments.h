@@ -19,6 +19,7 @@ enum class ArgumentKind {
   Choice,  // one of `choices`; null counts as absent
   // "all", or an array of one or more of `choices`; null counts as absent
   Choices,
+  Texts,   // an array of strings, or one string standing for an array of it; null counts as absent
 };
 
 // One argument of a tool.

@@ -1,11 +1,14 @@
 #include "mcp/tools.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <variant>
 
 #include "context_map/context_map_schema.h"
 #include "json/json_reader.h"
 #include "mcp/get_map.h"
+#include "ranking/focus.h"
 
 namespace brevlo {
 namespace {
@@ -50,11 +53,23 @@ const ToolArgument kGetMapArguments[] = {
     {.name = "ranking",
      .kind = ArgumentKind::Choice,
      .description =
-         "How to choose what fits the budget. \"declarations\": files and declarations with the most and longest "
-         "declarations first. \"references\": the declarations that the rest of the code uses most, spread across "
-         "files and directories, generated and minified code last, long signatures shortened. Default: the "
-         "server's setting",
+         "How to choose what fits the budget. \"references\": the declarations that the rest of the code uses "
+         "most, spread across files and directories, generated and minified code last, long signatures "
+         "shortened. \"declarations\": files and declarations with the most and longest declarations first. "
+         "Default: the server's BREVLO_RANKING, references when it is not set",
      .choices = kRankings},
+    {.name = "focus",
+     .kind = ArgumentKind::Texts,
+     .description =
+         "Files or directories you are working on, absolute or relative to the mapped directory. The map then "
+         "starts with a short outline of them, then what they use and what uses them. A path that does not exist "
+         "or lies outside the mapped directory is an error; a file the map leaves out (ignored, not source) "
+         "focuses on the nearest directory above it that holds mapped files. Needs the references ranking"},
+    {.name = "mentions",
+     .kind = ArgumentKind::Texts,
+     .description =
+         "Names you are working with, or free text from which names (three characters or more) are taken: "
+         "declarations of those names, and files named like them, come early. Needs the references ranking"},
     {.name = "budget",
      .kind = ArgumentKind::Budget,
      .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\". The "
@@ -75,8 +90,30 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
     params.budget = budget->kind() == JsonValue::Kind::Unsigned ? std::to_string(budget->as_unsigned())
                                                                  : budget->as_string();
   }
-  RankingRequest ranking{.ranking = session.options().ranking};
-  if (const JsonValue* named = call.arguments.find("ranking")) ranking.ranking = *ranking_named(named->as_string());
+  // An agent's default: references, unless the server was set otherwise.
+  std::optional<Ranking> chosen = session.options().ranking;
+  const JsonValue* named = call.arguments.find("ranking");
+  if (named != nullptr) chosen = *ranking_named(named->as_string());
+  RankingRequest ranking{.ranking = chosen.value_or(Ranking::References)};
+  if (const JsonValue* focus = call.arguments.find("focus")) {
+    for (const JsonValue& path : focus->as_array()) ranking.focus.paths.push_back(path.as_string());
+  }
+  if (const JsonValue* mentions = call.arguments.find("mentions")) {
+    for (const JsonValue& text : mentions->as_array()) {
+      for (std::string& name : mentioned_names(text.as_string())) {
+        if (std::find(ranking.focus.mentions.begin(), ranking.focus.mentions.end(), name) ==
+            ranking.focus.mentions.end()) {
+          ranking.focus.mentions.push_back(std::move(name));
+        }
+      }
+    }
+  }
+  if (!ranking.focus.empty() && ranking.ranking == Ranking::Declarations) {
+    return ToolResult{named != nullptr ? "focus and mentions need the references ranking, not \"declarations\""
+                                       : "focus and mentions need the references ranking, but the server's "
+                                         "BREVLO_RANKING is declarations: pass \"ranking\": \"references\"",
+                      true};
+  }
 
   const LanguageSelection languages = languages_of(session, call.arguments.find("languages"));
 
@@ -95,7 +132,9 @@ const Tool kTools[] = {
      .description = "Index a source tree (TypeScript/JavaScript, Python, Rust, Go, Java, C, C++, C#, Ruby, PHP) and "
                     "return its context map: compact "
                     "JSON listing the files' classes, functions, methods and types with kind, line and signature, "
-                    "ranked and cut to fit a token budget",
+                    "ranked and cut to fit a token budget. Ranked by references unless the server's "
+                    "BREVLO_RANKING or the `ranking` argument says otherwise; give `focus` (the files you work "
+                    "on) and `mentions` (names you work with) to get the map of your task",
      .arguments = {kGetMapArguments, "GetMapParams"},
      // It reads the tree and keeps what it extracted in memory; nothing
      // outside the process changes, and nothing beyond the machine is reached.

@@ -22,7 +22,7 @@ Gathering gathering_for(const RankingRequest& request) {
 SymbolOrder rank_symbols(const RankingRequest& request, RankingInput input) {
   switch (request.ranking) {
     case Ranking::References:
-      return rank_by_references(input.files, input.uses, input.other_uses);
+      return rank_by_references(input.files, input.uses, input.other_uses, input.other_paths, request.focus);
     case Ranking::Declarations:
       break;
   }

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "context_map/context_map.h"
 #include "languages/extraction.h"
 #include "languages/name_uses.h"
+#include "ranking/focus.h"
 #include "ranking/symbol_order.h"
 
 namespace brevlo {
@@ -25,6 +27,8 @@ std::string_view ranking_name(Ranking ranking);
 // A ranking as a request asks for it: the choice and the data it ranks with.
 struct RankingRequest {
   Ranking ranking = Ranking::Declarations;
+  // For the references ranking; see focus.h for how its paths are given.
+  Focus focus{};
 
   bool operator==(const RankingRequest&) const = default;
 };
@@ -40,6 +44,7 @@ struct RankingInput {
   std::vector<FileEntry>& files;
   const std::vector<FileUses>& uses;
   const std::vector<FileUses>& other_uses;
+  const std::vector<std::string>& other_paths;  // of `other_uses`, relative to the root
 };
 
 // The order in which packing tries the symbols of `input.files`. A ranking

@@ -32,6 +32,44 @@ constexpr double kFileDiscount = 1.0 / 2;
 constexpr double kDirectoryDiscount = 1.0 / 4;
 constexpr double kNameDiscount = 1.0;
 
+// How much a use of a name says about which declaration it means: `e`,
+// `t` or `id` are as often a local variable or a parameter as a use of a
+// declaration of that name; one starting with '_' is private by convention.
+// Names of three characters or more count fully: `map`, `of` (a function
+// in rxjs) or `run` are used in code as much as any, and since uses now
+// come from code only, a short name's uses are real ones. Names of one or
+// two characters never lead a directory either (see
+// interleave_by_directory).
+constexpr std::size_t kShortName = 2;
+constexpr double kOneWeight = 1.0 / 16;
+constexpr double kTwoWeight = 1.0 / 4;
+constexpr double kShortWeight = kTwoWeight;
+constexpr double kPrivateWeight = 1.0 / 2;
+// A name declared in more files than this hands each a smaller part of a
+// user's rank than its specificity alone gives.
+constexpr double kCommonDeclarers = 4;
+
+// A focus restarts the PageRank at the files worked on. Of the restart,
+// these parts go to the focus files, to the files that use what they
+// declare, to mentioned files and the declarers of mentioned names, and to
+// every file as without a focus (so that what the whole tree uses still
+// counts once the focus's neighbourhood is in the map).
+constexpr double kFocusRestart = 0.5;
+constexpr double kUsersRestart = 0.2;
+constexpr double kMentionRestart = 0.2;
+constexpr double kSpreadRestart = 0.1;
+// Mentioned names, and names the focus files use, score this many times
+// what their uses give.
+constexpr double kMentionBoost = 16;
+constexpr double kFocusUseBoost = 16;
+// The focus files' own declarations that come first, at most, and their
+// signatures: the agent has these files open, so a short outline of them
+// says where it is without taking the room of what they use.
+constexpr std::size_t kFocusDeclarations = 8;
+constexpr std::uint64_t kFocusSignatureBytes = 80;
+// Mentioned declarations taken right after them, at most.
+constexpr std::size_t kMentionedDeclarations = 16;
+
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
 
 constexpr std::string_view kGeneratedDirectories[] = {"generated",   "__generated__", "vendor",       "vendored",
@@ -69,14 +107,22 @@ struct NameGraph {
   Rows declared;                // per entry: its names, ascending
   Rows used;                    // per file (entries, then the others): names it uses that another file declares
   std::vector<std::uint8_t> own_use;  // parallel to used.items: the user declares that name too
+  std::vector<double> specificity;    // per name: name_specificity of its text
+  std::vector<double> weight;         // per name: its part of a user's rank, before sharing
+  std::vector<double> out_weight;     // per file: the weights of the names in its `used` row, summed
 };
 
 NameGraph build_graph(const std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
                       const std::vector<FileUses>& other_uses) {
   NameGraph graph;
   std::vector<std::pair<NameId, std::uint32_t>> declarations;  // (name, entry)
+  std::unordered_map<NameId, std::string_view> texts;
   for (std::uint32_t f = 0; f < files.size(); ++f) {
-    for (const SymbolEntry& symbol : files[f].symbols) declarations.emplace_back(name_id(symbol.name), f);
+    for (const SymbolEntry& symbol : files[f].symbols) {
+      const NameId id = name_id(symbol.name);
+      declarations.emplace_back(id, f);
+      texts.try_emplace(id, symbol.name);
+    }
   }
   std::sort(declarations.begin(), declarations.end());
   declarations.erase(std::unique(declarations.begin(), declarations.end()), declarations.end());
@@ -96,7 +142,16 @@ NameGraph build_graph(const std::vector<FileEntry>& files, const std::vector<Fil
     graph.declared.close_row();
   }
 
+  graph.specificity.resize(graph.ids.size());
+  graph.weight.resize(graph.ids.size());
+  for (std::size_t n = 0; n < graph.ids.size(); ++n) {
+    graph.specificity[n] = name_specificity(texts.at(graph.ids[n]));
+    const double declarers = static_cast<double>(graph.declarers.count(n));
+    graph.weight[n] = graph.specificity[n] * std::min(1.0, kCommonDeclarers / declarers);
+  }
+
   const std::size_t nodes = uses.size() + other_uses.size();
+  graph.out_weight.assign(nodes, 0.0);
   for (std::size_t u = 0; u < nodes; ++u) {
     const std::vector<NameId>& names = u < uses.size() ? uses[u].names : other_uses[u - uses.size()].names;
     // Both lists ascending: one merge finds the declared names this file uses.
@@ -110,14 +165,15 @@ NameGraph build_graph(const std::vector<FileEntry>& files, const std::vector<Fil
       if (declares && graph.declarers.count(d) == 1) continue;  // only its own
       graph.used.items.push_back(static_cast<std::uint32_t>(d));
       graph.own_use.push_back(declares ? 1 : 0);
+      graph.out_weight[u] += graph.weight[d];
     }
     graph.used.close_row();
   }
   return graph;
 }
 
-// PageRank over the files: each file hands its rank in equal parts to the
-// names it uses, and each name to the other files that declare it.
+// PageRank over the files: each file hands its rank to the names it uses,
+// each by its weight, and each name to the other files that declare it.
 std::vector<double> file_ranks(const NameGraph& graph, const std::vector<double>& personal) {
   const std::size_t nodes = personal.size();
   const std::size_t names = graph.ids.size();
@@ -129,14 +185,14 @@ std::vector<double> file_ranks(const NameGraph& graph, const std::vector<double>
     std::fill(from_declarers.begin(), from_declarers.end(), 0.0);
     double dangling = 0;
     for (std::size_t u = 0; u < nodes; ++u) {
-      const std::size_t out = graph.used.count(u);
-      if (out == 0) {
+      if (graph.used.count(u) == 0) {
         dangling += rank[u];
         continue;
       }
-      const double share = rank[u] / static_cast<double>(out);
+      const double per_weight = rank[u] / graph.out_weight[u];
       for (std::size_t i = graph.used.start[u]; i < graph.used.start[u + 1]; ++i) {
         const std::uint32_t n = graph.used.items[i];
+        const double share = per_weight * graph.weight[n];
         if (graph.own_use[i]) {
           from_declarers[n] += share / static_cast<double>(graph.declarers.count(n) - 1);
         } else {
@@ -147,15 +203,14 @@ std::vector<double> file_ranks(const NameGraph& graph, const std::vector<double>
     std::vector<double> next(nodes);
     for (std::size_t u = 0; u < nodes; ++u) next[u] = ((1 - kDamping) + kDamping * dangling) * personal[u];
     for (std::size_t d = 0; d < graph.declared.size(); ++d) {
-      const std::size_t out = graph.used.count(d);
+      const bool uses_any = graph.used.count(d) != 0;
       double inflow = 0;
       for (const std::uint32_t* n = graph.declared.begin(d); n != graph.declared.end(d); ++n) {
         const double declarers = static_cast<double>(graph.declarers.count(*n));
         inflow += from_others[*n] / declarers + from_declarers[*n];
         // Its own part of what it handed to the name went to the others only.
-        if (out != 0 && declarers > 1 &&
-            std::binary_search(graph.used.begin(d), graph.used.end(d), *n)) {
-          inflow -= rank[d] / static_cast<double>(out) / (declarers - 1);
+        if (uses_any && declarers > 1 && std::binary_search(graph.used.begin(d), graph.used.end(d), *n)) {
+          inflow -= rank[d] / graph.out_weight[d] * graph.weight[*n] / (declarers - 1);
         }
       }
       next[d] += kDamping * inflow;
@@ -172,15 +227,108 @@ struct Candidate {
   std::uint32_t position;  // in its file's sorted order
 };
 
+// The focus as nodes of the graph (entries, then the files that declared
+// nothing).
+struct FocusNodes {
+  std::vector<std::uint8_t> focus;      // per node: a file worked on
+  std::vector<std::uint8_t> mentioned;  // per node: its file's name is mentioned
+  std::vector<std::uint8_t> mentioned_name;  // per name of the graph: mentioned
+  bool any = false;                     // a focus or a mention found anything
+};
+
+// What a file's name says, for matching mentions: its last component before
+// the first '.', lower-case, without '_' and '-', so that "reference_ranking.cc"
+// matches "ReferenceRanking" and "reference-ranking".
+std::string name_key(std::string_view text) {
+  std::string key;
+  for (char c : text) {
+    if (c == '_' || c == '-') continue;
+    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return key;
+}
+
+std::string_view file_stem(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.substr(0, name.find('.'));
+}
+
+bool at_or_below(std::string_view directory, std::string_view path) {
+  if (directory.empty()) return true;
+  return path.starts_with(directory) && (path.size() == directory.size() || path[directory.size()] == '/');
+}
+
+FocusNodes find_focus(const std::vector<FileEntry>& files, const std::vector<std::string>& other_paths,
+                      const NameGraph& graph, const Focus& focus) {
+  const std::size_t nodes = files.size() + other_paths.size();
+  const auto path_of = [&](std::size_t u) -> std::string_view {
+    return u < files.size() ? std::string_view(files[u].path) : std::string_view(other_paths[u - files.size()]);
+  };
+  FocusNodes found;
+  found.focus.assign(nodes, 0);
+  found.mentioned.assign(nodes, 0);
+  found.mentioned_name.assign(graph.ids.size(), 0);
+  for (const std::string& given : focus.paths) {
+    // A path that holds no mapped file (one the walk leaves out, or a
+    // directory of those) focuses on the nearest directory above it that
+    // holds some.
+    std::string_view path = given;
+    for (;;) {
+      bool matched = false;
+      for (std::size_t u = 0; u < nodes; ++u) {
+        if (!at_or_below(path, path_of(u))) continue;
+        found.focus[u] = 1;
+        matched = true;
+      }
+      if (matched || path.empty()) break;
+      const std::size_t slash = path.rfind('/');
+      path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    }
+  }
+  std::vector<std::string> mention_keys;
+  for (const std::string& mention : focus.mentions) {
+    const NameId id = name_id(mention);
+    const auto at = std::lower_bound(graph.ids.begin(), graph.ids.end(), id);
+    if (at != graph.ids.end() && *at == id) found.mentioned_name[at - graph.ids.begin()] = 1;
+    mention_keys.push_back(name_key(mention));
+  }
+  std::sort(mention_keys.begin(), mention_keys.end());
+  for (std::size_t u = 0; u < nodes && !mention_keys.empty(); ++u) {
+    const std::string key = name_key(file_stem(path_of(u)));
+    found.mentioned[u] = !key.empty() && std::binary_search(mention_keys.begin(), mention_keys.end(), key);
+  }
+  found.any = std::any_of(found.focus.begin(), found.focus.end(), [](std::uint8_t f) { return f != 0; }) ||
+              std::any_of(found.mentioned.begin(), found.mentioned.end(), [](std::uint8_t m) { return m != 0; }) ||
+              std::any_of(found.mentioned_name.begin(), found.mentioned_name.end(),
+                          [](std::uint8_t m) { return m != 0; });
+  return found;
+}
+
 // How much each file counts: its authorship weight and its PageRank, both per
 // node of the graph (entries, then the files that declared nothing).
 struct FileRanks {
   std::vector<double> authorship;
   std::vector<double> rank;  // 1 on average
+  // With a focus: the ranks of the PageRank that restarts at it, which
+  // order the files near it; per node, whether it uses a name that a focus
+  // file declares, declares a name that one uses, or is mentioned; per name,
+  // whether a focus file uses it. Empty without a focus.
+  std::vector<double> focus_rank;
+  std::vector<std::uint8_t> near_focus;
+  std::vector<std::uint8_t> used_by_focus;
 };
 
+// Adds `part` to `personal`, shared among the nodes in proportion to
+// `amounts`; nothing when they are all zero.
+void add_restart(std::vector<double>& personal, const std::vector<double>& amounts, double part) {
+  const double total = std::accumulate(amounts.begin(), amounts.end(), 0.0);
+  if (total <= 0) return;
+  for (std::size_t u = 0; u < personal.size(); ++u) personal[u] += part * amounts[u] / total;
+}
+
 FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
-                     const std::vector<FileUses>& other_uses, const NameGraph& graph) {
+                     const std::vector<FileUses>& other_uses, const NameGraph& graph, const FocusNodes& focus) {
   FileRanks ranks;
   const std::size_t nodes = uses.size() + other_uses.size();
   std::vector<double>& authorship = ranks.authorship;
@@ -189,26 +337,84 @@ FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<File
     authorship[u] = u < files.size() ? authorship_weight(files[u].path, uses[u])
                                      : authorship_weight(std::string_view(), other_uses[u - files.size()]);
   }
-  std::vector<double> personal = authorship;
-  const double total = std::accumulate(personal.begin(), personal.end(), 0.0);
-  for (double& p : personal) p /= total;
+  // The whole tree's ranks order everything but the files near a focus:
+  // past its neighbourhood, a focused map goes on as the unfocused one.
+  std::vector<double> personal(nodes, 0.0);
+  add_restart(personal, authorship, 1);
   ranks.rank = file_ranks(graph, personal);
   for (double& r : ranks.rank) r *= static_cast<double>(nodes);  // 1 on average
-
+  if (focus.any) {
+    std::fill(personal.begin(), personal.end(), 0.0);
+    // The names the focus files declare, and the declarers of those they
+    // use. Only names that tell a declaration apart link files to the
+    // focus: not one of one or two characters, nor one declared in more
+    // than a few files (`get`, `render`, `name` would link half the tree).
+    const auto links = [&](std::uint32_t n) {
+      return graph.specificity[n] > kShortWeight &&
+             static_cast<double>(graph.declarers.count(n)) <= kCommonDeclarers;
+    };
+    std::vector<std::uint8_t> declared_by_focus(graph.ids.size(), 0);
+    ranks.near_focus.assign(nodes, 0);
+    ranks.used_by_focus.assign(graph.ids.size(), 0);
+    std::vector<double> focus_files(nodes, 0.0);
+    std::vector<double> mentioned(nodes, 0.0);
+    for (std::size_t u = 0; u < nodes; ++u) {
+      if (focus.mentioned[u]) mentioned[u] = 1;
+      if (!focus.focus[u]) continue;
+      focus_files[u] = 1;
+      if (u < graph.declared.size()) {
+        for (const std::uint32_t* n = graph.declared.begin(u); n != graph.declared.end(u); ++n) {
+          if (links(*n)) declared_by_focus[*n] = 1;
+        }
+      }
+      for (const std::uint32_t* n = graph.used.begin(u); n != graph.used.end(u); ++n) {
+        if (!links(*n)) continue;
+        ranks.used_by_focus[*n] = 1;
+        for (const std::uint32_t* d = graph.declarers.begin(*n); d != graph.declarers.end(*n); ++d) {
+          ranks.near_focus[*d] = 1;
+        }
+      }
+    }
+    for (std::size_t n = 0; n < graph.ids.size(); ++n) {
+      if (!focus.mentioned_name[n]) continue;
+      for (const std::uint32_t* d = graph.declarers.begin(n); d != graph.declarers.end(n); ++d) mentioned[*d] = 1;
+    }
+    // Users of what the focus declares, by the weights of the names they use.
+    std::vector<double> users(nodes, 0.0);
+    for (std::size_t u = 0; u < nodes; ++u) {
+      if (focus.focus[u]) continue;
+      for (const std::uint32_t* n = graph.used.begin(u); n != graph.used.end(u); ++n) {
+        if (declared_by_focus[*n]) users[u] += graph.weight[*n];
+      }
+    }
+    for (std::size_t u = 0; u < nodes; ++u) {
+      if (users[u] > 0 || mentioned[u] > 0) ranks.near_focus[u] = 1;
+    }
+    add_restart(personal, focus_files, kFocusRestart);
+    add_restart(personal, users, kUsersRestart);
+    add_restart(personal, mentioned, kMentionRestart);
+    add_restart(personal, authorship, kSpreadRestart);
+    const double total = std::accumulate(personal.begin(), personal.end(), 0.0);
+    for (double& p : personal) p /= total;
+    ranks.focus_rank = file_ranks(graph, personal);
+  }
   return ranks;
 }
 
 // Every declaration's score, and each file's declarations by score.
 struct DeclarationScores {
   std::vector<std::vector<double>> scores;           // per file, in its symbol order
-  std::vector<std::vector<std::uint32_t>> sorted;      // per file: its symbols, best first, then name and line
+  // Per file: its symbols, mentioned names first, then those longer than
+  // kShortName; each group best first, then by name and line.
+  std::vector<std::vector<std::uint32_t>> sorted;
   std::vector<std::vector<std::uint32_t>> name_index;  // per file, per symbol: the name's index in the graph
 };
 
 // A declaration scores by the rank of the other files that use its name,
-// that name's share of which goes to its declarers by authorship.
+// that name's share of which goes to its declarers by authorship, times how
+// specific the name is.
 DeclarationScores score_declarations(const std::vector<FileEntry>& files, const NameGraph& graph,
-                                     const FileRanks& ranks) {
+                                     const FileRanks& ranks, const FocusNodes& focus) {
   const std::vector<double>& authorship = ranks.authorship;
   const std::vector<double>& rank = ranks.rank;
   const std::size_t nodes = rank.size();
@@ -244,13 +450,21 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
                                                 graph.ids.begin());
       double used_by = users_rank[n];
       if (std::binary_search(graph.used.begin(f), graph.used.end(f), n)) used_by -= rank[f];
-      used_by *= authorship[f] / declarers_authorship[n];
+      used_by *= authorship[f] / declarers_authorship[n] * graph.specificity[n];
+      if (focus.any && focus.mentioned_name[n]) used_by *= kMentionBoost;
+      // What the focus uses leads its declarer's list.
+      if (focus.any && ranks.used_by_focus[n]) used_by *= kFocusUseBoost;
       scores[f].push_back(authorship[f] * (std::max(used_by, 0.0) + kUnusedShare * rank[f]));
       name_index[f].push_back(n);
     }
     sorted[f].resize(symbols.size());
     std::iota(sorted[f].begin(), sorted[f].end(), 0);
+    const auto tier = [&](std::uint32_t s) {
+      if (focus.any && focus.mentioned_name[name_index[f][s]]) return 0;
+      return symbols[s].name.size() > kShortName ? 1 : 2;
+    };
     std::stable_sort(sorted[f].begin(), sorted[f].end(), [&](std::uint32_t a, std::uint32_t b) {
+      if (tier(a) != tier(b)) return tier(a) < tier(b);
       if (scores[f][a] != scores[f][b]) return scores[f][a] > scores[f][b];
       if (symbols[a].name != symbols[b].name) return symbols[a].name < symbols[b].name;
       return symbols[a].line < symbols[b].line;
@@ -265,7 +479,8 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
 // anywhere, discounted by what was already taken from its file, its
 // directory and under its name; code made by a program after all the rest.
 SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const NameGraph& graph,
-                                    const FileRanks& ranks, const DeclarationScores& declarations) {
+                                    const FileRanks& ranks, const DeclarationScores& declarations,
+                                    const FocusNodes& focus) {
   const std::vector<double>& authorship = ranks.authorship;
   const std::vector<double>& rank = ranks.rank;
   const std::vector<std::vector<double>>& scores = declarations.scores;
@@ -319,10 +534,86 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
     if (sa.line != sb.line) return sa.line > sb.line;
     return a.file > b.file;
   };
+  SymbolOrder order;
+  order.reserve(std::accumulate(sorted.begin(), sorted.end(), std::size_t{0},
+                                [](std::size_t sum, const auto& list) { return sum + list.size(); }));
+
+  // With a focus, what the task needs comes before the tree's best: the
+  // focus files' outline, the mentioned declarations, then one declaration
+  // of each file near the focus. Files are then picked up where these left
+  // them.
+  std::vector<std::uint32_t> next(files.size(), 0);
+  const auto take_next = [&](std::uint32_t f) {
+    const std::uint32_t s = sorted[f][next[f]++];
+    order.push_back(SymbolRef{f, s});
+    ++taken_from_file[f];
+    ++taken_from_directory[directory_of[f]];
+    ++taken_under_name[name_index[f][s]];
+  };
+  const auto by_rank_then_path = [&](std::uint32_t a, std::uint32_t b) {
+    const std::vector<double>& by = ranks.focus_rank;
+    if (by[a] != by[b]) return by[a] > by[b];
+    return files[a].path < files[b].path;
+  };
+  if (focus.any) {
+    std::vector<std::uint32_t> focus_files;
+    std::vector<std::uint32_t> near_files;
+    for (std::uint32_t f = 0; f < files.size(); ++f) {
+      if (sorted[f].empty()) continue;
+      if (focus.focus[f]) {
+        focus_files.push_back(f);
+      } else if (ranks.near_focus[f] && hand_written[f]) {
+        near_files.push_back(f);
+      }
+    }
+    std::sort(focus_files.begin(), focus_files.end(), by_rank_then_path);
+    std::sort(near_files.begin(), near_files.end(), by_rank_then_path);
+    // The focus files' best declarations, a round at a time.
+    std::size_t outlined = 0;
+    for (bool more = true; more && outlined < kFocusDeclarations;) {
+      more = false;
+      for (std::uint32_t f : focus_files) {
+        if (outlined == kFocusDeclarations || next[f] == sorted[f].size()) continue;
+        take_next(f);
+        ++outlined;
+        more = true;
+      }
+    }
+    // Mentioned declarations lead their files' lists: the best of them.
+    std::vector<Candidate> mentioned;
+    for (std::uint32_t f = 0; f < files.size(); ++f) {
+      if (!hand_written[f]) continue;
+      for (std::uint32_t position = next[f]; position < sorted[f].size(); ++position) {
+        const std::uint32_t s = sorted[f][position];
+        if (!focus.mentioned_name[name_index[f][s]]) break;
+        mentioned.push_back(Candidate{scores[f][s], f, position});
+      }
+    }
+    std::sort(mentioned.begin(), mentioned.end(), [&](const Candidate& a, const Candidate& b) {
+      if (a.key != b.key) return a.key > b.key;
+      if (a.file != b.file) return files[a.file].path < files[b.file].path;
+      return a.position < b.position;
+    });
+    if (mentioned.size() > kMentionedDeclarations) mentioned.resize(kMentionedDeclarations);
+    // Taken in each file's own order, so that what is left of a file is
+    // still the rest of its list.
+    std::sort(mentioned.begin(), mentioned.end(), [&](const Candidate& a, const Candidate& b) {
+      if (a.key != b.key) return a.key > b.key;
+      return a.position < b.position;
+    });
+    for (const Candidate& candidate : mentioned) {
+      if (next[candidate.file] == candidate.position) take_next(candidate.file);
+    }
+    // One declaration of each file near the focus, by rank.
+    for (std::uint32_t f : near_files) {
+      if (next[f] < sorted[f].size()) take_next(f);
+    }
+  }
+
   using Queue = std::priority_queue<Candidate, std::vector<Candidate>, decltype(worse)>;
   std::vector<Queue> in_directory(directories, Queue(worse));
   for (std::uint32_t f = 0; f < files.size(); ++f) {
-    if (!sorted[f].empty()) in_directory[directory_of[f]].push(Candidate{file_key(f, 0), f, 0});
+    if (next[f] < sorted[f].size()) in_directory[directory_of[f]].push(Candidate{file_key(f, next[f]), f, next[f]});
   }
 
   // Keys only fall as declarations are taken, so a stored key bounds the
@@ -338,9 +629,6 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
       queue.push(top);
     }
   };
-  SymbolOrder order;
-  order.reserve(std::accumulate(sorted.begin(), sorted.end(), std::size_t{0},
-                                [](std::size_t sum, const auto& list) { return sum + list.size(); }));
   const auto take_top = [&](std::uint32_t d) {
     Queue& queue = in_directory[d];
     const Candidate top = queue.top();
@@ -367,10 +655,25 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
     if (directory_rank[a] != directory_rank[b]) return directory_rank[a] > directory_rank[b];
     return directory_names[a] < directory_names[b];
   });
+  // A directory's first is never a name of one or two characters while it
+  // holds a longer one: such a head means its file has no longer name left.
+  std::vector<Candidate> short_heads;
   for (std::uint32_t d : by_rank) {
-    if (in_directory[d].empty()) continue;
-    refresh(in_directory[d]);
-    if (hand_written[in_directory[d].top().file]) take_top(d);
+    Queue& queue = in_directory[d];
+    while (!queue.empty()) {
+      refresh(queue);
+      const Candidate top = queue.top();
+      if (files[top.file].symbols[sorted[top.file][top.position]].name.size() > kShortName) break;
+      short_heads.push_back(top);
+      queue.pop();
+    }
+    if (queue.empty() && !short_heads.empty()) {
+      queue.push(short_heads.front());
+      short_heads.erase(short_heads.begin());
+    }
+    if (!queue.empty() && hand_written[queue.top().file]) take_top(d);
+    for (const Candidate& head : short_heads) queue.push(head);
+    short_heads.clear();
   }
 
   // Then the best declaration left anywhere: one candidate per directory,
@@ -436,16 +739,26 @@ double authorship_weight(std::string_view path, const FileUses& uses) {
   return weight;
 }
 
+double name_specificity(std::string_view name) {
+  double weight = name.size() == 1 ? kOneWeight : name.size() == 2 ? kTwoWeight : 1;
+  if (name.front() == '_') weight *= kPrivateWeight;
+  return weight;
+}
+
 SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
-                               const std::vector<FileUses>& other_uses) {
+                               const std::vector<FileUses>& other_uses, const std::vector<std::string>& other_paths,
+                               const Focus& focus) {
   const NameGraph graph = build_graph(files, uses, other_uses);
-  const FileRanks ranks = rank_files(files, uses, other_uses, graph);
-  const DeclarationScores declarations = score_declarations(files, graph, ranks);
-  SymbolOrder order = interleave_by_directory(files, graph, ranks, declarations);
-  // Ranking never looks at signatures; the map shows them shortened.
-  for (FileEntry& file : files) {
-    for (SymbolEntry& symbol : file.symbols) {
-      if (symbol.signature) *symbol.signature = shortened_signature(*symbol.signature, kMaxSignatureBytes);
+  const FocusNodes focus_nodes = find_focus(files, other_paths, graph, focus);
+  const FileRanks ranks = rank_files(files, uses, other_uses, graph, focus_nodes);
+  const DeclarationScores declarations = score_declarations(files, graph, ranks, focus_nodes);
+  SymbolOrder order = interleave_by_directory(files, graph, ranks, declarations, focus_nodes);
+  // Ranking never looks at signatures; the map shows them shortened, those
+  // of the focus files the most.
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::uint64_t max_bytes = focus_nodes.focus[f] ? kFocusSignatureBytes : kMaxSignatureBytes;
+    for (SymbolEntry& symbol : files[f].symbols) {
+      if (symbol.signature) *symbol.signature = shortened_signature(*symbol.signature, max_bytes);
     }
   }
   return order;

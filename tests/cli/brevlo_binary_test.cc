@@ -217,6 +217,38 @@ TEST(BrevloBinary, LanguagesSetting) {
   });
 }
 
+// BREVLO_FOCUS and BREVLO_MENTIONS focus map's references ranking; a focus
+// path that is missing or outside the root, or a focus with the
+// declarations ranking, stops map with one line and status 2.
+TEST(BrevloBinary, FocusSettings) {
+  TempTree tree;
+  testing::write_generated_beside_used_module(tree, 1);
+  tree.write("src/extra.ts", "export function helperOne() {}\nexport function helperTwo() { helperOne(); }\n");
+  const std::string root = tree.root();
+  auto map_json = [&](Focus focus) {
+    Result<FittedMap> fitted =
+        build_context_map(root, 60, RankingRequest{.ranking = Ranking::References, .focus = std::move(focus)});
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string on_extra = map_json(Focus{.paths = {"src/extra.ts"}});
+  ASSERT_NE(on_extra, map_json(Focus{}));
+  const std::string outside = "brevlo: focus path is outside the mapped directory " + root + ": ../\n";
+  check({
+      {"a focus", {"map", "-p", root, "-b", "60", "--json"}, {"BREVLO_FOCUS=src/extra.ts"}, kPipe, kPipe, 0,
+       on_extra + "\n", ""},
+      {"a focus among empty parts, absolute", {"map", "-p", root, "-b", "60", "--json"},
+       {"BREVLO_FOCUS=::" + root + "/src/extra.ts:"}, kPipe, kPipe, 0, on_extra + "\n", ""},
+      {"mentions", {"map", "-p", root, "-b", "60", "--json"}, {"BREVLO_MENTIONS=helperTwo, in extra"}, kPipe, kPipe,
+       0, map_json(Focus{.mentions = {"helperTwo", "extra"}}) + "\n", ""},
+      {"missing", {"map", "-p", root}, {"BREVLO_FOCUS=src/extra.ts:src/gone.ts"}, kPipe, kPipe, 2, "",
+       "brevlo: focus path not found: src/gone.ts\n"},
+      {"outside", {"map", "-p", root, "--json"}, {"BREVLO_FOCUS=../"}, kPipe, kPipe, 2, "", outside},
+      {"with the declarations ranking", {"map", "-p", root}, {"BREVLO_FOCUS=src", "BREVLO_RANKING=declarations"},
+       kPipe, kPipe, 2, "", "brevlo: BREVLO_FOCUS needs the references ranking, but BREVLO_RANKING is declarations\n"},
+  });
+}
+
 TEST(BrevloBinary, UsageLinesNameTheInvokedFile) {
   TempTree bin;
   const std::string copy = bin.path("indexer");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace brevlo {
 namespace {
@@ -19,12 +21,16 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
   for (const std::string& value : {std::string("unset"), std::string()}) {
     std::map<std::string, std::string> environment;
     if (value.empty()) {
-      environment = {{"BREVLO_THREADS", ""}, {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""}, {"BREVLO_LANGUAGES", ""}};
+      environment = {{"BREVLO_THREADS", ""},  {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""},
+                     {"BREVLO_LANGUAGES", ""}, {"BREVLO_FOCUS", ""},   {"BREVLO_MENTIONS", ""}};
     }
     Result<Settings> settings = settings_from(environment);
     ASSERT_TRUE(settings.ok()) << value;
     EXPECT_EQ(settings->index.threads, 0u);
-    EXPECT_EQ(settings->ranking, Ranking::Declarations);
+    // Unset, not declarations: the MCP tool then ranks by references.
+    EXPECT_EQ(settings->ranking, std::nullopt);
+    EXPECT_TRUE(settings->focus.empty());
+    EXPECT_EQ(map_ranking(*settings), RankingRequest{.ranking = Ranking::Declarations});
     EXPECT_EQ(settings->cache_bytes, std::uint64_t{1} << 30);
     EXPECT_FALSE(settings->languages.has_value());
   }
@@ -138,6 +144,57 @@ TEST(ReadSettings, TheCacheFolderAndItsCap) {
     EXPECT_EQ(settings->disk_cache.folder, c.folder) << c.name;
     EXPECT_EQ(settings->disk_cache.named, c.named) << c.name;
     EXPECT_EQ(settings->disk_cache.capacity_bytes, c.capacity) << c.name;
+  }
+}
+
+// BREVLO_FOCUS is split at ':' like PATH, empty parts dropped; names are
+// taken from BREVLO_MENTIONS; either asks `map` for the references ranking.
+TEST(ReadSettings, FocusAndMentions) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> paths;
+    std::vector<std::string> mentions;
+    Ranking map_ranking;
+  } cases[] = {
+      {"one path", {{"BREVLO_FOCUS", "src/app.ts"}}, {"src/app.ts"}, {}, Ranking::References},
+      {"several, empty parts dropped", {{"BREVLO_FOCUS", ":src/a.ts::/abs/b:lib:"}}, {"src/a.ts", "/abs/b", "lib"}, {},
+       Ranking::References},
+      {"only separators", {{"BREVLO_FOCUS", "::"}}, {}, {}, Ranking::Declarations},
+      {"mentions as free text", {{"BREVLO_MENTIONS", "fix parse_budget in ContextMap, then parse_budget again"}},
+       {}, {"fix", "parse_budget", "ContextMap", "then", "again"}, Ranking::References},
+      {"mentions without a name of three bytes", {{"BREVLO_MENTIONS", "a is 42"}}, {}, {}, Ranking::Declarations},
+      {"with the references ranking set", {{"BREVLO_FOCUS", "a.ts"}, {"BREVLO_RANKING", "references"}}, {"a.ts"}, {},
+       Ranking::References},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<Settings> settings = settings_from(c.environment);
+    ASSERT_TRUE(settings.ok()) << settings.error().message;
+    EXPECT_EQ(settings->focus.paths, c.paths);
+    EXPECT_EQ(settings->focus.mentions, c.mentions);
+    const RankingRequest request = map_ranking(*settings);
+    EXPECT_EQ(request.ranking, c.map_ranking);
+    EXPECT_EQ(request.focus, settings->focus);
+  }
+}
+
+TEST(ReadSettings, FocusWithTheDeclarationsRankingIsAConflict) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::string message;
+  } cases[] = {
+      {{{"BREVLO_FOCUS", "a.ts"}, {"BREVLO_RANKING", "declarations"}},
+       "BREVLO_FOCUS needs the references ranking, but BREVLO_RANKING is declarations"},
+      {{{"BREVLO_MENTIONS", "Store"}, {"BREVLO_RANKING", "declarations"}},
+       "BREVLO_MENTIONS needs the references ranking, but BREVLO_RANKING is declarations"},
+      {{{"BREVLO_FOCUS", "a.ts"}, {"BREVLO_MENTIONS", "Store"}, {"BREVLO_RANKING", "declarations"}},
+       "BREVLO_FOCUS needs the references ranking, but BREVLO_RANKING is declarations"},
+  };
+  for (const Case& c : cases) {
+    Result<Settings> settings = settings_from(c.environment);
+    ASSERT_FALSE(settings.ok()) << c.message;
+    EXPECT_EQ(settings.error().message, c.message);
   }
 }
 

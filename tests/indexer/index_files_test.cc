@@ -19,6 +19,13 @@
 namespace brevlo {
 namespace {
 
+std::vector<NameId> names_of(const std::vector<std::string>& names) {
+  std::vector<NameId> ids;
+  for (const std::string& name : names) ids.push_back(name_id(name));
+  keep_distinct(ids);
+  return ids;
+}
+
 TEST(IndexFiles, KeepsFilesWithSymbolsOnly) {
   testing::TempTree tree;
   tree.write("r/a.ts", "function alpha() {}\n");
@@ -231,10 +238,10 @@ TEST(IndexFiles, CarriesUsesForTheReferencesRanking) {
   const IndexedTree one = index_files(root, paths, Gathering{.uses = true}, IndexOptions{.threads = 1});
   ASSERT_EQ(one.files.size(), 2u);
   ASSERT_EQ(one.uses.size(), 2u);
-  EXPECT_EQ(one.uses[0], gather_uses("function alpha() { return beta(); }\n"));
-  EXPECT_EQ(one.uses[1], gather_uses("def beta():\n    pass\n"));
+  EXPECT_EQ(one.uses[0].names, names_of({"alpha", "beta"}));
+  EXPECT_EQ(one.uses[1].names, names_of({"beta"}));
   ASSERT_EQ(one.other_uses.size(), 1u);  // c.ts; the empty d.ts uses nothing
-  EXPECT_EQ(one.other_uses[0], gather_uses("alpha(); gamma;\n"));
+  EXPECT_EQ(one.other_uses[0].names, names_of({"alpha", "gamma"}));
 
   const IndexedTree pooled = index_files(root, paths, Gathering{.uses = true}, IndexOptions{.threads = 3});
   EXPECT_EQ(pooled.files, one.files);

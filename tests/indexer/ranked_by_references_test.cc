@@ -159,6 +159,37 @@ TEST(RankByReferences, EachTopLevelDirectoryGivesItsBestFirst) {
   EXPECT_EQ(outline(two.map), "core/model.py:Field|tools/lint.py:lint");
 }
 
+// Names in comments and strings are not uses: a module named only there
+// comes after one that a single file calls.
+TEST(RankByReferences, NamesInCommentsAndStringsAreNotUses) {
+  testing::TempTree tree;
+  tree.write("src/cache.ts", "export function evictOldest() {}\n");
+  tree.write("src/log.ts", "export function formatLine() {}\n");
+  for (int i = 0; i < 6; ++i) {
+    tree.write("src/doc" + std::to_string(i) + ".ts",
+               "// evictOldest runs on every write\nconst note = 'evictOldest';\n");
+  }
+  tree.write("src/app.ts", "formatLine();\n");
+  const FittedMap fitted = by_references(tree.root(), kEverything);
+  EXPECT_EQ(outline(fitted.map), "src/log.ts:formatLine|src/cache.ts:evictOldest");
+}
+
+// A name of one or two characters never leads its directory while a longer
+// one is there, however many files use it.
+TEST(RankByReferences, AShortNameNeverLeadsItsDirectory) {
+  testing::TempTree tree;
+  tree.write("util/e.ts", "export function e(x: number) { return x; }\n");
+  tree.write("util/format.ts", "export function formatBytes(n: number) { return n; }\n");
+  for (int i = 0; i < 40; ++i) tree.write("src/use" + std::to_string(i) + ".ts", "e(1);\ne(2);\n");
+  tree.write("src/size.ts", "formatBytes(3);\n");
+  const FittedMap everything = by_references(tree.root(), kEverything);
+  EXPECT_EQ(outline(everything.map), "util/format.ts:formatBytes|util/e.ts:e");
+  ContextMap first = everything.map;
+  first.files.resize(1);
+  const FittedMap one = by_references(tree.root(), (serialized_size(first) + 3) / 4);
+  EXPECT_EQ(outline(one.map), "util/format.ts:formatBytes");
+}
+
 TEST(RankByReferences, FilesUsedEquallyComeInPathOrder) {
   testing::TempTree tree;
   tree.write("pkg/zeta.py", "def zeta():\n    pass\n");

@@ -16,26 +16,16 @@ std::vector<NameId> ids(std::vector<std::string> names) {
   return out;
 }
 
-TEST(GatherUses, IdentifierTokensEachOnce) {
-  struct Case {
-    const char* label;
-    std::string text;
-    std::vector<std::string> names;
-  } cases[] = {
-      {"empty", "", {}},
-      {"words and punctuation", "a.b(c, a);", {"a", "b", "c"}},
-      {"digits continue but never start a token", "x1 = 42 + 3d;", {"x1"}},
-      {"dollar and underscore", "$el _priv __init__", {"$el", "_priv", "__init__"}},
-      {"non-ASCII bytes are part of tokens", "caf\xC3\xA9 = 1", {"caf\xC3\xA9"}},
-      {"comments and strings count", "// use helper\nlet s = 'Store';", {"use", "helper", "let", "s", "Store"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(gather_uses(c.text).names, ids(c.names));
-  }
+TEST(KeepDistinct, SortsAndDropsRepeats) {
+  std::vector<NameId> names = {name_id("b"), name_id("a"), name_id("b"), name_id("c"), name_id("a")};
+  keep_distinct(names);
+  EXPECT_EQ(names, ids({"a", "b", "c"}));
+  std::vector<NameId> none;
+  keep_distinct(none);
+  EXPECT_TRUE(none.empty());
 }
 
-TEST(GatherUses, GeneratedAndMinifiedText) {
+TEST(NoteMachineMade, GeneratedAndMinifiedText) {
   const std::string long_line(600, 'x');
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += "let value = compute(i);\n";
@@ -55,7 +45,8 @@ TEST(GatherUses, GeneratedAndMinifiedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const FileUses uses = gather_uses(c.text);
+    FileUses uses;
+    note_machine_made(c.text, uses);
     EXPECT_EQ(uses.generated, c.generated);
     EXPECT_EQ(uses.minified, c.minified);
   }

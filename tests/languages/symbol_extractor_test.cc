@@ -201,5 +201,101 @@ TEST(SymbolExtractor, ATextEndingInsideAnFStringDoesNotLeakIntoTheNext) {
   }
 }
 
+std::vector<NameId> name_ids(const std::vector<std::string>& names) {
+  std::vector<NameId> ids;
+  for (const std::string& name : names) ids.push_back(name_id(name));
+  keep_distinct(ids);
+  return ids;
+}
+
+// The names each text uses: names in code, whatever their role, and nothing
+// from comments, strings or keywords.
+TEST(GatherUses, NamesInCodeOnly) {
+  struct UsesCase {
+    const char* what;
+    Language language;
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"empty", Language::TypeScript, "", {}},
+      {"calls, members, types and declared names", Language::TypeScript,
+       "function load(id: UserId): Store { return cache.get(id); }\n", {"load", "id", "UserId", "Store", "cache", "get"}},
+      {"comments and strings name nothing", Language::TypeScript,
+       "// formatDate is old\n/* parseBudget */ const s = 'renderMap' + \"Helper\";\n", {"s"}},
+      {"keywords are not names", Language::TypeScript,
+       "for (const item of items) { if (item && !item.done) { return null; } }\nexport default this;\n",
+       {"item", "items", "done"}},
+      {"a template's substitutions are code, its text is not", Language::TypeScript,
+       "const t = `total ${count} of pages`;\n", {"t", "count"}},
+      {"shorthand properties, patterns and private fields", Language::TypeScript,
+       "class A { #secret = 1; read() { const { depth } = opts; return { depth, x: this.#secret }; } }\n",
+       {"A", "#secret", "read", "depth", "opts", "x"}},
+      {"labels name nothing", Language::TypeScript, "outer: for (;;) { break outer; }\n", {}},
+      {"JSX tags and attributes", Language::Tsx, "const v = <Panel title={name} />;\n",
+       {"v", "Panel", "title", "name"}},
+      {"Python: keywords, comments, docstrings and strings", Language::Python,
+       "def run(job):\n    \"\"\"Calls schedule_later.\"\"\"\n    # retry_all\n    if job is not None and ready(job):\n"
+       "        return 'queue_name'\n",
+       {"run", "job", "ready"}},
+      {"Python: an f-string's fields are code", Language::Python, "msg = f\"{user.name} left\"\n",
+       {"msg", "user", "name"}},
+      {"Rust: paths, fields, types and macro arguments", Language::Rust,
+       "fn main() { let c = Config::load(); println!(\"{}\", c.depth); Point { x } }\n",
+       {"main", "c", "Config", "load", "println", "depth", "Point", "x"}},
+      {"Rust: comments and strings name nothing", Language::Rust,
+       "// parse_all\nfn f() -> &'static str { \"render_map\" }\n", {"f", "static"}},
+  };
+  SymbolExtractor extractor;
+  for (const UsesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ExtractedText extracted = extractor.extract(c.text, c.language, Gathering{.uses = true});
+    EXPECT_EQ(extracted.uses.names, name_ids(c.names));
+    EXPECT_EQ(extracted.symbols, extract_symbols(c.text, c.language));
+    EXPECT_TRUE(extractor.extract(c.text, c.language, Gathering{}).uses.names.empty());
+  }
+}
+
+// Gathering uses runs the declaration patterns in the same query: the
+// symbols must be those that extraction alone gives, whichever ran first.
+TEST(GatherUses, SymbolsAreThoseOfExtractionAlone) {
+  const std::vector<std::pair<Language, std::string>> texts = {
+      {Language::TypeScript, "class A {\n  m() { return helper(); }\n}\nconst f = () => 1;\nfunction g() {}\n"},
+      {Language::Tsx, "const C = () => <b>{1}</b>;\ninterface Props { a: string }\ntype T = Props;\n"},
+      {Language::Python, "class P:\n    def m(self): return other()\n@d\ndef f():\n    pass\n"},
+      {Language::Rust, "struct S;\nenum E { A }\nimpl S { fn go(&self) { go2() } }\nfn main() {}\n"},
+      {Language::TypeScript, "function broken( {\nfunction fine() { use(x) }\n"},
+  };
+  SymbolExtractor with_uses;
+  SymbolExtractor alone;
+  for (const auto& [language, text] : texts) {
+    SCOPED_TRACE(text);
+    const ExtractedText extracted = with_uses.extract(text, language, Gathering{.uses = true});
+    EXPECT_FALSE(extracted.symbols.empty());
+    EXPECT_EQ(extracted.symbols, alone.extract(text, language));
+    EXPECT_FALSE(extracted.uses.names.empty());
+  }
+}
+
+// Every row's name node types exist in its grammar: a type it lacks would
+// stop the process when the query is compiled.
+TEST(GatherUses, EveryLanguageRowCompiles) {
+  SymbolExtractor extractor;
+  for (const LanguageRow& row : language_rows()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(row.name_node_types.empty());
+    EXPECT_TRUE(extractor.extract("", row.language, Gathering{.uses = true}).uses.names.empty());
+  }
+}
+
+TEST(GatherUses, MachineMadeTextIsNoted) {
+  SymbolExtractor extractor;
+  const ExtractedText generated =
+      extractor.extract("// @generated\nexport function f() {}\n", Language::TypeScript, Gathering{.uses = true});
+  EXPECT_TRUE(generated.uses.generated);
+  EXPECT_FALSE(generated.uses.minified);
+  const ExtractedText plain = extractor.extract("export function f() {}\n", Language::TypeScript, Gathering{.uses = true});
+  EXPECT_FALSE(plain.uses.generated);
+}
+
 }  // namespace
 }  // namespace brevlo

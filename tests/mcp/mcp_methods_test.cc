@@ -113,6 +113,13 @@ TEST(McpMethods, PingAndToolsList) {
   EXPECT_EQ(to_json(*properties.find("languages")->as_object().find("anyOf")),
             R"([{"items":{"enum":["typescript","javascript","python","rust","go","java","c","cpp","csharp","ruby",)"
             R"("php"],"type":"string"},"minItems":1,"type":"array"},{"enum":["all"],"type":"string"}])");
+  for (const char* texts : {"focus", "mentions"}) {
+    SCOPED_TRACE(texts);
+    ASSERT_NE(properties.find(texts), nullptr);
+    EXPECT_EQ(to_json(*properties.find(texts)->as_object().find("anyOf")),
+              R"([{"items":{"type":"string"},"type":"array"},{"type":"string"}])");
+    EXPECT_EQ(properties.find(texts)->as_object().find("description")->kind(), JsonValue::Kind::String);
+  }
   // The same list whatever the params (a cursor, say).
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list","params":{"cursor":"x"}})"), listed);
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list"})"), listed);
@@ -124,8 +131,9 @@ TEST(McpMethods, ToolsCallRunsGetMap) {
   tree.write("tool.py", "def use():\n    pass\n");
   const std::string root = tree.root();
   const std::string missing = tree.path("gone");
+  // The tool ranks by references when the server's setting is unset.
   auto map_text = [&](std::uint64_t budget) {
-    Result<FittedMap> fitted = build_context_map(root, budget);
+    Result<FittedMap> fitted = build_context_map(root, budget, RankingRequest{.ranking = Ranking::References});
     EXPECT_TRUE(fitted.ok());
     return *serialize_context_map(fitted->map);
   };
@@ -215,8 +223,9 @@ TEST(McpMethods, ToolsCallReportsProgressForAToken) {
   EXPECT_TRUE(sent.empty());
 }
 
-// The tool's `ranking` argument overrides the server's setting; get_map's
-// own params know no ranking.
+// The tool's `ranking` argument overrides the server's setting, and both
+// default to references for the tool; get_map's own params know no ranking
+// and keep declarations when the setting is unset.
 TEST(McpMethods, ToolsCallRankingArgument) {
   TempTree tree;
   testing::write_generated_beside_used_module(tree, 2);
@@ -231,6 +240,7 @@ TEST(McpMethods, ToolsCallRankingArgument) {
   ASSERT_NE(by_declarations, by_references);
 
   const ServerOptions references{.index = {}, .ranking = Ranking::References};
+  const ServerOptions declarations{.index = {}, .ranking = Ranking::Declarations};
   const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
                            R"(","budget":60)";
   const std::string refused = R"(invalid ranking: expected "declarations" or "references")";
@@ -239,8 +249,10 @@ TEST(McpMethods, ToolsCallRankingArgument) {
     ServerOptions options;
     std::string response;
   } cases[] = {
-      {R"(}}})", {}, tool_text("1", by_declarations, false)},
+      {R"(}}})", {}, tool_text("1", by_references, false)},
       {R"(}}})", references, tool_text("1", by_references, false)},
+      {R"(}}})", declarations, tool_text("1", by_declarations, false)},
+      {R"(,"ranking":"declarations"}}})", {}, tool_text("1", by_declarations, false)},
       {R"(,"ranking":"references"}}})", {}, tool_text("1", by_references, false)},
       {R"(,"ranking":"declarations"}}})", references, tool_text("1", by_declarations, false)},
       {R"(,"ranking":null}}})", references, tool_text("1", by_references, false)},
@@ -250,7 +262,7 @@ TEST(McpMethods, ToolsCallRankingArgument) {
   };
   for (const RankingCase& c : cases) {
     SCOPED_TRACE(call + c.arguments + " on a server ranking by " +
-                 std::string(ranking_name(c.options.ranking)));
+                 std::string(c.options.ranking ? ranking_name(*c.options.ranking) : "default"));
     EXPECT_EQ(respond(call + c.arguments, c.options), c.response);
   }
 
@@ -404,7 +416,8 @@ TEST(McpMethods, DefaultToolBudgetKeepsTheAnswerUnderWhatHostsTake) {
   EXPECT_GT(answer.size(), 60000u);
   const std::string asked = respond(call + R"(,"budget":64000}}})");
   EXPECT_GT(asked.size(), 3 * answer.size());
-  Result<FittedMap> whole = build_context_map(tree.root(), 64000);
+  // The tool ranks by references unless told otherwise.
+  Result<FittedMap> whole = build_context_map(tree.root(), 64000, RankingRequest{.ranking = Ranking::References});
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(asked, tool_text("1", *serialize_context_map(whole->map), false));
 }
@@ -418,8 +431,11 @@ TEST(McpMethods, ToolsCallLanguagesArgument) {
   tree.write("cmd/main.go", "package main\n\nfunc Run() {}\n");
   tree.write("include/list.h", "struct list { struct list *next; };\n");
   const std::string root = tree.root();
-  auto map_text = [&](const char* languages) {
-    Result<FittedMap> fitted = build_context_map(root, 32000, {}, {}, *parse_language_selection(languages));
+  // The tool ranks by references unless told otherwise; the plain method by
+  // declarations.
+  auto map_text = [&](const char* languages, Ranking ranking = Ranking::References) {
+    Result<FittedMap> fitted =
+        build_context_map(root, 32000, RankingRequest{.ranking = ranking}, {}, *parse_language_selection(languages));
     EXPECT_TRUE(fitted.ok());
     return *serialize_context_map(fitted->map);
   };
@@ -470,8 +486,66 @@ TEST(McpMethods, ToolsCallLanguagesArgument) {
   };
   const std::string plain =
       R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","languages":["go"]}})";
-  EXPECT_EQ(respond(plain), plain_answer(first));
-  EXPECT_EQ(respond(plain, go_server), plain_answer(go));
+  EXPECT_EQ(respond(plain), plain_answer(map_text("typescript,javascript,python,rust", Ranking::Declarations)));
+  EXPECT_EQ(respond(plain, go_server), plain_answer(map_text("go", Ranking::Declarations)));
+}
+
+// `focus` and `mentions` give the map that build_context_map gives for the
+// same focus; they need the references ranking, and their faults are tool
+// errors.
+TEST(McpMethods, ToolsCallFocusAndMentions) {
+  TempTree tree;
+  testing::write_generated_beside_used_module(tree, 2);
+  tree.write("src/extra.ts", "export function helperOne() {}\nexport function helperTwo() { helperOne(); }\n");
+  const std::string root = tree.root();
+  auto map_text = [&](Focus focus) {
+    Result<FittedMap> fitted =
+        build_context_map(root, 60, RankingRequest{.ranking = Ranking::References, .focus = std::move(focus)});
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string on_extra = map_text(Focus{.paths = {"src/extra.ts"}});
+  const std::string mentioned = map_text(Focus{.mentions = {"helperTwo", "extra"}});
+  ASSERT_NE(on_extra, map_text(Focus{}));
+  ASSERT_NE(mentioned, map_text(Focus{}));
+  Result<FittedMap> declared = build_context_map(root, 60);
+  ASSERT_TRUE(declared.ok());
+  const std::string by_declarations = *serialize_context_map(declared->map);
+
+  const ServerOptions references{.index = {}, .ranking = Ranking::References};
+  const ServerOptions declarations{.index = {}, .ranking = Ranking::Declarations};
+  const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
+                           R"(","budget":60)";
+  const std::string needs_references_here =
+      R"(focus and mentions need the references ranking, not "declarations")";
+  const std::string needs_references_set =
+      R"(focus and mentions need the references ranking, but the server's BREVLO_RANKING is declarations: pass "ranking": "references")";
+  struct FocusCase {
+    std::string arguments;  // what follows the budget
+    ServerOptions options;
+    std::string response;
+  } cases[] = {
+      {R"(,"focus":["src/extra.ts"]}}})", {}, tool_text("1", on_extra, false)},
+      {R"(,"focus":"src/extra.ts"}}})", references, tool_text("1", on_extra, false)},
+      {R"(,"focus":[")" + tree.path("src/extra.ts") + R"("]}}})", {}, tool_text("1", on_extra, false)},
+      {R"(,"focus":["src/extra.ts"],"ranking":"references"}}})", declarations, tool_text("1", on_extra, false)},
+      {R"(,"mentions":["helperTwo","extra"]}}})", {}, tool_text("1", mentioned, false)},
+      {R"(,"mentions":"change helperTwo in extra.ts"}}})", {},
+       tool_text("1", map_text(Focus{.mentions = {"change", "helperTwo", "extra"}}), false)},
+      // An empty focus asks for nothing: the server's ranking stands.
+      {R"(,"focus":[],"mentions":null}}})", declarations, tool_text("1", by_declarations, false)},
+      {R"(,"focus":["src/extra.ts"],"ranking":"declarations"}}})", {}, tool_text("1", needs_references_here, true)},
+      {R"(,"mentions":["helperTwo"]}}})", declarations, tool_text("1", needs_references_set, true)},
+      {R"(,"focus":["nope.ts"]}}})", {}, tool_text("1", "focus path not found: nope.ts", true)},
+      {R"(,"focus":["../"]}}})", {},
+       tool_text("1", "focus path is outside the mapped directory " + root + ": ../", true)},
+      {R"(,"focus":[1]}}})", {}, tool_text("1", "invalid focus: expected an array of strings", true)},
+      {R"(,"mentions":{"a":"b"}}}})", {}, tool_text("1", "invalid mentions: expected an array of strings", true)},
+  };
+  for (const FocusCase& c : cases) {
+    SCOPED_TRACE(call + c.arguments);
+    EXPECT_EQ(respond(call + c.arguments, c.options), c.response);
+  }
 }
 
 TEST(McpMethods, LeaveEverythingElseAsItWas) {

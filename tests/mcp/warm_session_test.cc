@@ -234,6 +234,60 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
   }
 }
 
+// A session that changes its focus from request to request while files are
+// edited between them: each answer is a fresh server's answer to the same
+// call, and the edits show.
+TEST(WarmSession, ChangingFocusBetweenEdits) {
+  TempTree tree;
+  tree.write("src/parser.ts", "export function parseLine(text: string) { return tokenize(text); }\n");
+  tree.write("src/lexer.ts", "export function tokenize(text: string) { return [text]; }\n");
+  tree.write("src/printer.ts", "export function printTree(tree: string) { return tree; }\n");
+  tree.write("src/main.ts", "printTree(parseLine('x'));\n");
+  tree.write("test/parser.test.ts", "export function parsesOne() { parseLine('1'); }\n");
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampGranularityNs) + std::chrono::milliseconds(100));
+
+  struct FocusStep {
+    const char* name;
+    std::function<void(const TempTree&)> edit;
+    std::string focus;     // the tool's `focus` and `mentions` arguments, as JSON
+    std::string shows;     // text the answer must hold
+  };
+  const FocusStep steps[] = {
+      {"cold, focus on the parser", [](const TempTree&) {}, R"("focus":["src/parser.ts"])", "parsesOne"},
+      {"warm, focus on the printer", [](const TempTree&) {}, R"("focus":["src/printer.ts"])", "printTree"},
+      {"the lexer gains a function, focus on it",
+       [](const TempTree& t) {
+         t.write("src/lexer.ts",
+                 "export function tokenize(text: string) { return [text]; }\nexport function peekToken() {}\n");
+       },
+       R"("focus":["src/lexer.ts"])", "peekToken"},
+      {"the printer uses it, mentions instead of a focus",
+       [](const TempTree& t) {
+         t.write("src/printer.ts", "export function printTree(tree: string) { peekToken(); return tree; }\n");
+       },
+       R"("mentions":["printTree"])", "printTree"},
+      {"a file removed, the focus on its directory",
+       [](const TempTree& t) { std::filesystem::remove(t.path("test/parser.test.ts")); }, R"("focus":["src"])",
+       "parseLine"},
+      {"no focus", [](const TempTree&) {}, R"("ranking":"references")", "tokenize"},
+  };
+  ServerSession session(ServerOptions{.index = {}, .cache_bytes = std::uint64_t{1} << 30});
+  for (const FocusStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.edit(tree);
+    const std::string line =
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" +
+        tree.root() + R"(","budget":150,)" + step.focus + "}}}";
+    ServerSession fresh;
+    const std::string answer = respond(session, line);
+    EXPECT_EQ(answer, respond(fresh, line));
+    EXPECT_NE(answer.find("\"isError\":false"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(step.shows), std::string::npos) << answer;
+  }
+  ASSERT_NE(session.cache(), nullptr);
+  EXPECT_GT(session.cache()->size(), 0u);
+}
+
 }  // namespace
 }  // namespace brevlo
 

@@ -62,5 +62,19 @@ TEST(AuthorshipWeight, GeneratedMinifiedAndBuildOutput) {
   }
 }
 
+TEST(NameSpecificity, ShortAndPrivateNamesSayLess) {
+  struct Case {
+    const char* name;
+    double weight;
+  } cases[] = {
+      {"e", 1.0 / 16},  {"$", 1.0 / 16},    {"of", 1.0 / 4},       {"_x", 1.0 / 8},   {"map", 1.0},
+      {"value", 1.0},   {"getNode", 1.0},   {"_private", 1.0 / 2}, {"__init__", 1.0 / 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(name_specificity(c.name), c.weight);
+  }
+}
+
 }  // namespace
 }  // namespace brevlo

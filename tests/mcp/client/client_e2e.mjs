@@ -32,7 +32,10 @@ try {
   mkdirSync(join(tree, "docs"));
   writeFileSync(join(tree, "docs", "README.md"), "# nothing to map\n");
 
-  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"], { env }).toString();
+  // The tool ranks by references unless the server's BREVLO_RANKING says
+  // otherwise; `map` ranks by declarations unless told.
+  const byReferences = { env: { ...env, BREVLO_RANKING: "references" } };
+  const expected = execFileSync(brevlo, ["map", "--json", "-p", tree, "-b", "8000"], byReferences).toString();
   assert.ok(expected.endsWith("\n"));
   const expectedMap = expected.slice(0, -1);
 
@@ -117,8 +120,9 @@ try {
   const mapStarted = Date.now();
   // A call without a budget gets the default its input schema shows.
   const toolBudget = String(getMap.inputSchema.properties.budget.default);
-  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big, "-b", toolBudget], { env, maxBuffer: 1 << 30 })
-    .toString().slice(0, -1);
+  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big, "-b", toolBudget], { maxBuffer: 1 << 30, ...byReferences })
+    .toString()
+    .slice(0, -1);
   const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
   const progress = [];
   const started = Date.now();

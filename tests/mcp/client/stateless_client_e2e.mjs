@@ -93,10 +93,13 @@ function write(dir, files) {
   }
 }
 
-function mapJson(tree, budget) {
+// The map `map --json` prints; the tool's, unless `plain`, as the tool reads
+// (by references, every language) where the plain method keeps map's ways.
+function mapJson(tree, budget, plain = false) {
   const args = ["map", "--json", "-p", tree];
   if (budget !== undefined) args.push("-b", String(budget));
-  return execFileSync(brevlo, args, { maxBuffer: 1 << 30 }).toString().slice(0, -1);
+  const env = plain ? process.env : { ...process.env, BREVLO_RANKING: "references", BREVLO_LANGUAGES: "all" };
+  return execFileSync(brevlo, args, { maxBuffer: 1 << 30, env }).toString().slice(0, -1);
 }
 
 function assertServerInfo(result) {
@@ -236,7 +239,7 @@ try {
   // The plain method answers as it always has, whatever `_meta` says.
   {
     const answer = await session.request("plain", "get_map", { path: dirs.languages, budget: 8000, _meta: META });
-    assert.deepEqual(answer, { id: "plain", jsonrpc: "2.0", result: { map: mapJson(dirs.languages, 8000) } });
+    assert.deepEqual(answer, { id: "plain", jsonrpc: "2.0", result: { map: mapJson(dirs.languages, 8000, true) } });
   }
 
   // Cancellation. Each case ends with a request whose answer must be the
