@@ -67,12 +67,11 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
 
 std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
                                                      const RankingRequest& ranking,
-                                                     const LanguageSelection& languages, IndexProgress* progress,
-                                                     const CancellationFlag* cancellation) {
+                                                     const LanguageSelection& languages, IndexProgress* progress) {
   Result<std::uint64_t> tokens = parse_budget(params.budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, languages, progress, cancellation);
+  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, languages, progress);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -80,13 +79,12 @@ std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, con
   return std::move(*text);
 }
 
-std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const MethodCall& call) {
-  Result<GetMapParams> params = read_get_map_params(call.params);
+std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& value) {
+  Result<GetMapParams> params = read_get_map_params(value);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
   std::variant<std::string, JsonRpcError> text =
       get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations)},
-                   session.options().languages.value_or(LanguageSelection::first_languages()), nullptr,
-                   call.cancellation);
+                   session.options().languages.value_or(LanguageSelection::first_languages()));
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);
   JsonObject result;
   result.set("map", std::move(std::get<std::string>(text)));

@@ -15,10 +15,9 @@ ServerSession::ServerSession(ServerOptions options, Notifications notifications)
 
 Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget,
                                           const RankingRequest& ranking, const LanguageSelection& languages,
-                                          IndexProgress* progress, const CancellationFlag* cancellation) {
+                                          IndexProgress* progress) {
   IndexOptions index = options_.index;
   index.progress = progress;
-  index.cancellation = cancellation;
   if (tiers_) {
     index.cache = tiers_.get();
   } else if (cache_) {
