@@ -54,7 +54,7 @@ Status read_disk_cache(const ValueOf& value_of, DiskCacheSetting& setting) {
       return refused("BREVLO_CACHE_DIR", *text, "expected an absolute path, or off");
     }
   } else if (auto xdg = value_of("XDG_CACHE_HOME"); xdg && is_absolute(*xdg)) {
-    // A relative XDG_CACHE_HOME is to be ignored, as its specification says.
+    // A relative XDG_CACHE_HOME is passed over: relative to what would be a guess.
     setting.folder = std::string(*xdg) + "/brevlo";
   } else if (auto home = value_of("HOME"); home && is_absolute(*home)) {
     setting.folder = std::string(*home) + "/.cache/brevlo";
