@@ -23,15 +23,16 @@ bool component_order(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::vector<WalkedFile> collect_files(const std::string& resolved_root, const GitUserEnvironment& user,
-                                      StatusWanted wants_status) {
-  std::vector<WalkedFile> files = walk_regular_files(resolved_root, user, wants_status);
+                                      StatusWanted wants_status, const WalkWatch& watch) {
+  std::vector<WalkedFile> files = walk_regular_files(resolved_root, user, wants_status, watch);
   std::sort(files.begin(), files.end(),
             [](const WalkedFile& a, const WalkedFile& b) { return component_order(a.path, b.path); });
   return files;
 }
 
-std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status) {
-  return collect_files(resolved_root, GitUserEnvironment::from_process(), wants_status);
+std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status,
+                                      const WalkWatch& watch) {
+  return collect_files(resolved_root, GitUserEnvironment::from_process(), wants_status, watch);
 }
 
 std::string relative_entry_path(const std::string& resolved_root, const std::string& path) {

@@ -11,13 +11,15 @@ namespace brevlo {
 // Every regular file below (or at) the resolved root that survives the ignore
 // rules, by absolute path sorted component by component; files whose name
 // `wants_status` accepts carry their status from the walk. The global
-// excludes file is looked for through `user`.
+// excludes file is looked for through `user`. `watch` sees the walk and may
+// stop it early.
 std::vector<WalkedFile> collect_files(const std::string& resolved_root, const GitUserEnvironment& user,
-                                      StatusWanted wants_status = nullptr);
+                                      StatusWanted wants_status = nullptr, const WalkWatch& watch = {});
 
 // The same, with the global excludes file looked for through the process
 // environment.
-std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status = nullptr);
+std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status = nullptr,
+                                      const WalkWatch& watch = {});
 
 // The entry path of `path`: `resolved_root` removed component-wise, lossy
 // UTF-8, backslashes turned into '/'.

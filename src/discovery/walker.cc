@@ -50,8 +50,8 @@ struct Entry {
 
 class Walk {
  public:
-  Walk(const std::string& root, const GitUserEnvironment& user, StatusWanted wants_status)
-      : path_(root), rules_(global_excludes(user)), wants_status_(wants_status) {}
+  Walk(const std::string& root, const GitUserEnvironment& user, StatusWanted wants_status, const WalkWatch& watch)
+      : path_(root), rules_(global_excludes(user)), wants_status_(wants_status), watch_(watch) {}
 
   ~Walk() {
     for (Frame& frame : frames_) frame.close();
@@ -70,6 +70,7 @@ class Walk {
     enter_ancestors();
     enter(root_fd);
     while (!frames_.empty()) {
+      if (cancelled(watch_.cancellation)) break;
       Frame& top = frames_.back();
       if (top.subdirectories.empty()) {
         leave();
@@ -173,6 +174,7 @@ class Walk {
     }
     frames_.push_back(std::move(frame));
     if (++open_frames_ > kMaxOpenDirectories) close_outermost();
+    if (watch_.progress != nullptr) watch_.progress->walked(files_.size());
   }
 
   void close_outermost() {
@@ -221,6 +223,7 @@ class Walk {
   std::vector<Frame> frames_;
   std::size_t open_frames_ = 0;
   StatusWanted wants_status_;
+  WalkWatch watch_;
   std::vector<WalkedFile> files_;
   std::string names_;  // names of the directory being listed, NUL-separated
   std::vector<Entry> entries_;
@@ -229,8 +232,8 @@ class Walk {
 }  // namespace
 
 std::vector<WalkedFile> walk_regular_files(const std::string& root, const GitUserEnvironment& user,
-                                           StatusWanted wants_status) {
-  return Walk(root, user, wants_status).run();
+                                           StatusWanted wants_status, const WalkWatch& watch) {
+  return Walk(root, user, wants_status, watch).run();
 }
 
 }  // namespace brevlo

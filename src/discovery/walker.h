@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/cancellation.h"
 #include "discovery/file_status.h"
 #include "discovery/global_excludes.h"
 
@@ -22,6 +24,22 @@ struct WalkedFile {
 // the descriptor of the directory being listed.
 using StatusWanted = std::function<bool(std::string_view name)>;
 
+// Told how a walk advances, so that a display (or a client waiting on a
+// large tree) sees it moving before any file is indexed.
+class WalkProgress {
+ public:
+  virtual ~WalkProgress() = default;
+  // After each directory listed: `files` regular files yielded so far.
+  virtual void walked(std::uint64_t /*files*/) {}
+};
+
+// Who watches a walk: the progress it reports to, and a flag that stops it
+// at the next directory (its files so far are returned). Either may be null.
+struct WalkWatch {
+  WalkProgress* progress = nullptr;
+  const CancellationFlag* cancellation = nullptr;
+};
+
 // Walks the tree at `root` (a canonical absolute path) under the ignore rules
 // and returns every regular file it yields, in walk order. The root itself is
 // always yielded: a root that is a regular file gives just itself. Hidden
@@ -30,6 +48,6 @@ using StatusWanted = std::function<bool(std::string_view name)>;
 // broken ignore file) is passed over. Files whose name `wants_status` accepts
 // carry their status.
 std::vector<WalkedFile> walk_regular_files(const std::string& root, const GitUserEnvironment& user,
-                                           StatusWanted wants_status = nullptr);
+                                           StatusWanted wants_status = nullptr, const WalkWatch& watch = {});
 
 }  // namespace brevlo

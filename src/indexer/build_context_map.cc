@@ -23,6 +23,9 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   }
   Result<Discovery> found = discover(root, gathering_for(ranking), options, languages);
   if (!found) return found.error();
+  // Ranking a large tree takes a while too; a run cancelled by now is not
+  // worth it.
+  if (cancelled(options.cancellation)) return Error("cancelled");
   Discovery& discovery = found.value();
   IndexedTree& tree = discovery.indexed;
   const SymbolOrder order = rank_symbols(ranking, RankingInput{tree.files, tree.uses, tree.other_uses, tree.other_paths});

@@ -39,30 +39,48 @@ struct Indexed {
 
 // The indexing of every recognised file, each worker with an extractor of its
 // own (parsers and cursors hold per-parse state). Results land in the slot of
-// their file, so the order in which workers finish never shows.
+// their file, so the order in which workers finish never shows. Once
+// `cancellation` is raised the parses under way give up and the items left
+// are passed over; `read` marks the files read whole before.
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
                const Gathering& gathering, ExtractionCache* cache, std::vector<IndexedFile>& results,
-               IndexProgress* progress, Indexed& indexed)
+               std::vector<char>& read, IndexProgress* progress, const CancellationFlag* cancellation, Indexed& indexed)
       : files_(files),
         order_(order),
         extractors_(workers),
         gathering_(gathering),
         cache_(cache),
         results_(results),
+        read_(read),
         progress_(progress),
+        cancellation_(cancellation),
         indexed_(indexed) {}
 
+  // A cancelled run takes no further file: the workers stop at once rather
+  // than pass over every item left, one hand-out at a time.
+  bool stopped() const override { return cancelled(cancellation_); }
+
   void run(unsigned worker, std::size_t item) override {
+    if (cancelled(cancellation_)) return;
     std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
-    if (!extractor) extractor = std::make_unique<SymbolExtractor>();
+    if (!extractor) {
+      extractor = std::make_unique<SymbolExtractor>();
+      extractor->stop_when(cancellation_);
+    }
     const Recognised& file = order_[item];
     results_[file.walk_index] =
         index_file(files_[file.walk_index].path, file.language, *extractor, gathering_, cache_);
+    // A parse cut short by the flag gives part of the file: the flag stays
+    // raised, so it is seen here and the result goes unused.
+    if (!cancelled(cancellation_)) read_[file.walk_index] = 1;
   }
 
-  void finished(std::size_t item) override { indexed_.add(results_[order_[item].walk_index], progress_); }
+  void finished(std::size_t item) override {
+    const std::size_t slot = order_[item].walk_index;
+    if (read_[slot]) indexed_.add(results_[slot], progress_);
+  }
 
  private:
   const std::vector<WalkedFile>& files_;
@@ -71,7 +89,9 @@ class IndexingWork final : public PoolWork {
   Gathering gathering_;
   ExtractionCache* cache_;
   std::vector<IndexedFile>& results_;
+  std::vector<char>& read_;
   IndexProgress* progress_;
+  const CancellationFlag* cancellation_;
   Indexed& indexed_;
 };
 
@@ -79,23 +99,26 @@ class IndexingWork final : public PoolWork {
 // `results`, on `workers` threads. Largest files first: a multi-megabyte file
 // taken last would keep one core parsing while the others have nothing left.
 PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
-                           const Gathering& gathering, ExtractionCache* cache, IndexProgress* progress,
-                           std::vector<IndexedFile>& results, Indexed& indexed) {
+                           const Gathering& gathering, ExtractionCache* cache, const IndexOptions& options,
+                           std::vector<IndexedFile>& results, std::vector<char>& read, Indexed& indexed) {
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
-  IndexingWork work(files, order, workers, gathering, cache, results, progress, indexed);
+  IndexingWork work(files, order, workers, gathering, cache, results, read, options.progress, options.cancellation,
+                    indexed);
   return run_worker_pool(workers, order.size(), work);
 }
 
 // Fills `results` with the cached extraction of every recognised file whose
 // status from the walk still holds, and returns the others, to be read. All
 // lookups come before any store, so that making room for a new entry never
-// evicts one this run is about to find.
+// evicts one this run is about to find. A warm run spends most of its time
+// here, so a raised `cancellation` stops it too.
 std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gathering, const std::vector<WalkedFile>& files,
                                 const std::vector<Recognised>& recognised, std::vector<IndexedFile>& results,
-                                Indexed& indexed, IndexProgress* progress) {
+                                Indexed& indexed, IndexProgress* progress, const CancellationFlag* cancellation) {
   std::vector<Recognised> to_read;
   for (const Recognised& file : recognised) {
+    if (cancelled(cancellation)) break;
     const WalkedFile& walked = files[file.walk_index];
     // A file the walk could not take the status of is read, never looked up.
     std::optional<IndexedFile> cached;
@@ -136,31 +159,41 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   std::vector<Recognised> to_read;
   if (cache != nullptr) {
     cache->begin_run();
-    to_read = look_up(*cache, gathering, files, recognised, results, indexed, options.progress);
+    to_read = look_up(*cache, gathering, files, recognised, results, indexed, options.progress, options.cancellation);
   } else {
     to_read = recognised;
   }
 
   IndexedTree tree;
+  // Which files of to_read were read whole, by walk index.
+  std::vector<char> read(files.size(), 0);
   unsigned workers = options.threads != 0 ? options.threads : available_cpus();
   if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
     SymbolExtractor extractor;
+    extractor.stop_when(options.cancellation);
     for (const Recognised& file : to_read) {
+      if (cancelled(options.cancellation)) break;
       results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering, cache);
+      if (cancelled(options.cancellation)) break;
+      read[file.walk_index] = 1;
       indexed.add(results[file.walk_index], options.progress);
     }
   } else {
-    tree.pool = index_in_pool(files, to_read, workers, gathering, cache, options.progress, results, indexed);
+    tree.pool = index_in_pool(files, to_read, workers, gathering, cache, options, results, read, indexed);
   }
+  tree.cancelled = cancelled(options.cancellation);
 
   if (cache != nullptr) {
+    // What was read whole is exact however the run ends; a cancelled run
+    // saw only part of the tree, so it cannot tell which entries are gone.
     for (const Recognised& file : to_read) {
-      cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
+      if (read[file.walk_index]) cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
     }
-    cache->end_run(resolved_root, languages);
+    if (!tree.cancelled) cache->end_run(resolved_root, languages);
   }
+  if (tree.cancelled) return tree;
 
   for (const Recognised& file : recognised) {
     IndexedFile& result = results[file.walk_index];
@@ -184,9 +217,14 @@ Result<Discovery> discover(std::string_view root, const Gathering& gathering, co
   if (!resolved) return resolved.error();
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
-  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, recognised_files(languages));
+  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, recognised_files(languages),
+                                                WalkWatch{options.progress, options.cancellation});
+  // A walk cut short must not reach the cache, which would take the files it
+  // missed for files that are gone.
+  if (cancelled(options.cancellation)) return Error("cancelled");
   discovery.scanned_files = files.size();
   discovery.indexed = index_files(discovery.resolved_root, files, gathering, options, languages);
+  if (discovery.indexed.cancelled) return Error("cancelled");
   return discovery;
 }
 

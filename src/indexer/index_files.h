@@ -27,11 +27,15 @@ struct IndexedTree {
   std::vector<std::string> other_paths;  // of other_uses, relative to the root
   // How the pool spent its time; empty when the calling thread indexed alone.
   PoolCounters pool;
+  // The run's cancellation was raised before every file was indexed: the
+  // tree is partial, to be thrown away.
+  bool cancelled = false;
 };
 
 // Recognises, looks up, extracts (on the pool) and stores every file of the
 // walk that has a language among `languages`, gathering what `gathering`
-// asks for.
+// asks for. Once the options' cancellation is raised no further file is read,
+// and the cache is offered only the files read whole.
 IndexedTree index_files(const std::string& resolved_root, const std::vector<WalkedFile>& files,
                         const Gathering& gathering = {}, const IndexOptions& options = {},
                         const LanguageSelection& languages = LanguageSelection::first_languages());
@@ -49,7 +53,8 @@ struct Discovery {
   std::uint64_t scanned_files = 0;
 };
 
-// resolve_root, collect_files and index_files in one call.
+// resolve_root, collect_files and index_files in one call; fails with
+// "cancelled" when the options' cancellation is raised before it is done.
 Result<Discovery> discover(std::string_view root, const Gathering& gathering = {}, const IndexOptions& options = {},
                            const LanguageSelection& languages = LanguageSelection::first_languages());
 

@@ -2,14 +2,17 @@
 
 #include <cstdint>
 
+#include "common/cancellation.h"
+#include "discovery/walker.h"
+
 namespace brevlo {
 
-// Told how an indexing run advances, for progress displays. Calls never
-// overlap, but may come from any thread of the run; they must be cheap and
-// keep their own pace.
-class IndexProgress {
+// Told how an indexing run advances, for progress displays: first the walk
+// (`walked`, as WalkProgress), then the indexing. Calls never overlap, but
+// may come from any thread of the run; they must be cheap and keep their own
+// pace.
+class IndexProgress : public WalkProgress {
  public:
-  virtual ~IndexProgress() = default;
   // The walk is done and `files` recognised files are to be indexed.
   virtual void collected(std::uint64_t files) = 0;
   // `files` of them, holding `bytes` of text, are indexed; both only grow.
@@ -19,7 +22,8 @@ class IndexProgress {
 class ExtractionCache;
 
 // How one indexing run works, read once at the entry and passed down. None of
-// it changes what the run gives.
+// it changes what a run gives, only whether it ends: a cancelled run gives
+// nothing.
 struct IndexOptions {
   // Extraction threads; 0 means one per CPU this process may run on, and
   // never more than there are files.
@@ -28,6 +32,10 @@ struct IndexOptions {
   // Extraction results kept from earlier runs, looked up and refreshed by this
   // one; null reads and parses every file.
   ExtractionCache* cache = nullptr;
+  // Once raised, the walk stops at the next directory and the indexing inside
+  // the files being parsed, and the run fails; the cache keeps the files read
+  // whole before.
+  const CancellationFlag* cancellation = nullptr;
 };
 
 }  // namespace brevlo

@@ -20,7 +20,7 @@ PoolCounters run_worker_pool(unsigned workers, std::size_t items, PoolWork& work
     std::size_t ran = 0;
     // Taking an item is one atomic step, not a lock: with tens of thousands
     // of small files the hand-out must not become the queue.
-    for (std::size_t item; (item = next.fetch_add(1, std::memory_order_relaxed)) < items;) {
+    for (std::size_t item; !work.stopped() && (item = next.fetch_add(1, std::memory_order_relaxed)) < items;) {
       Clock::time_point began = Clock::now();
       work.run(worker, item);
       busy += Clock::now() - began;

@@ -8,11 +8,14 @@ namespace brevlo {
 
 // The work a pool runs: `run` on the worker threads, each call on its own
 // item; `finished` once per item after its `run`, never two at a time.
+// `stopped` is asked before each item is taken: once it is true the workers
+// take no more, and the items left are never run.
 class PoolWork {
  public:
   virtual ~PoolWork() = default;
   virtual void run(unsigned worker, std::size_t item) = 0;
   virtual void finished(std::size_t item) = 0;
+  virtual bool stopped() const { return false; }
 };
 
 // How one pool run spent its time, per worker.

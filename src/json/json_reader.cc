@@ -102,9 +102,12 @@ Status JsonReader::read_ident(std::string_view rest) {
   return {};
 }
 
+// A number that the line ends inside cannot be completed by anything, so it
+// is an invalid number like one followed by a wrong character, placed at the
+// line's length.
 Result<JsonValue> JsonReader::read_number(bool negative, bool convert) {
   const std::size_t start = negative ? index_ - 1 : index_;
-  if (index_ == text_.size()) return error_here("EOF while parsing a value");
+  if (index_ == text_.size()) return error_here("invalid number");
   const char lead = text_[index_++];
   if (lead == '0') {
     if (index_ < text_.size() && is_digit(text_[index_])) return error_at_next("invalid number");
@@ -121,16 +124,13 @@ Result<JsonValue> JsonReader::read_number(bool negative, bool convert) {
     ++index_;
     const std::size_t digits = index_;
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
-    if (index_ == digits) {
-      return error_at_next(index_ == text_.size() ? "EOF while parsing a value" : "invalid number");
-    }
+    if (index_ == digits) return error_at_next("invalid number");
   }
   if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
     fraction_or_exponent = true;
     ++index_;
     if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) ++index_;
-    if (index_ == text_.size()) return error_here("EOF while parsing a value");
-    if (!is_digit(text_[index_++])) return error_here("invalid number");
+    if (index_ == text_.size() || !is_digit(text_[index_++])) return error_here("invalid number");
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
   }
 

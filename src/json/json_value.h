@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -76,6 +77,8 @@ class JsonValue {
   const std::string& as_string() const { return std::get<std::string>(data_); }
   const JsonArray& as_array() const { return std::get<JsonArray>(data_); }
   const JsonObject& as_object() const { return std::get<JsonObject>(data_); }
+  // The object itself, moved out, to add members without copying the rest.
+  JsonObject take_object() && { return std::get<JsonObject>(std::move(data_)); }
 
   friend bool operator==(const JsonValue& a, const JsonValue& b) { return a.data_ == b.data_; }
 

@@ -151,6 +151,7 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   if (!slot) {
     slot = std::make_unique<LanguageState>();
     slot->parser = new_parser(grammar_for_language(language));
+    if (cancellation_ != nullptr) ts_parser_set_cancellation_flag(slot->parser.get(), cancellation_->word());
     slot->cursor.reset(ts_query_cursor_new());
     slot->row = &language_row(language);
   }
@@ -170,6 +171,7 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   ts_query_cursor_exec(state.cursor.get(), compiled->query.get(), ts_tree_root_node(tree.get()));
   TSQueryMatch match;
   while (ts_query_cursor_next_match(state.cursor.get(), &match)) {
+    if (cancelled(cancellation_)) break;
     std::optional<TSNode> name;
     std::optional<TSNode> item;
     std::optional<TSNode> kind;
@@ -212,6 +214,14 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   symbols.shrink_to_fit();
   keep_distinct(names);
   return extracted;
+}
+
+void SymbolExtractor::stop_when(const CancellationFlag* cancellation) {
+  cancellation_ = cancellation;
+  const std::size_t* word = cancellation != nullptr ? cancellation->word() : nullptr;
+  for (const std::unique_ptr<LanguageState>& state : states_) {
+    if (state) ts_parser_set_cancellation_flag(state->parser.get(), word);
+  }
 }
 
 std::vector<SymbolEntry> extract_symbols(std::string_view text, Language language) {

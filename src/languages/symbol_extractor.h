@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context_map/context_map.h"
+#include "common/cancellation.h"
 #include "languages/extraction.h"
 #include "languages/language.h"
 #include "languages/name_uses.h"
@@ -40,7 +41,13 @@ class SymbolExtractor {
   // machine-made text.
   ExtractedText extract(std::string_view text, Language language, const Gathering& gathering);
 
+  // From now on, once `cancellation` is raised, the parse under way gives
+  // up and extraction stops at the next match: what `extract` returns then
+  // is partial, for the caller (who sees the flag raised) to throw away.
+  void stop_when(const CancellationFlag* cancellation);
+
  private:
+  const CancellationFlag* cancellation_ = nullptr;
   struct LanguageState;
   std::array<std::unique_ptr<LanguageState>, kLanguageCount> states_;
 };

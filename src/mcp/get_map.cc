@@ -67,11 +67,12 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
 
 std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
                                                      const RankingRequest& ranking,
-                                                     const LanguageSelection& languages, IndexProgress* progress) {
+                                                     const LanguageSelection& languages, IndexProgress* progress,
+                                                     const CancellationFlag* cancellation) {
   Result<std::uint64_t> tokens = parse_budget(params.budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, languages, progress);
+  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, languages, progress, cancellation);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -79,12 +80,13 @@ std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, con
   return std::move(*text);
 }
 
-std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& value) {
-  Result<GetMapParams> params = read_get_map_params(value);
+std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const MethodCall& call) {
+  Result<GetMapParams> params = read_get_map_params(call.params);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
   std::variant<std::string, JsonRpcError> text =
       get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations)},
-                   session.options().languages.value_or(LanguageSelection::first_languages()));
+                   session.options().languages.value_or(LanguageSelection::first_languages()), nullptr,
+                   call.cancellation);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);
   JsonObject result;
   result.set("map", std::move(std::get<std::string>(text)));

@@ -5,7 +5,9 @@
 #include <variant>
 
 #include "common/error.h"
+#include "common/cancellation.h"
 #include "mcp/json_rpc_request.h"
+#include "mcp/method_call.h"
 #include "json/json_value.h"
 #include "mcp/server_session.h"
 
@@ -24,17 +26,20 @@ struct GetMapParams {
 Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& params);
 
 // The context map text for the params, or the error to answer with: -32602
-// for a refused budget, -32000 when the map cannot be built. The map of the
-// files of `languages` is built through `session`, ranked as `ranking` asks,
-// told to `progress` when given.
+// for a refused budget, -32000 when the map cannot be built (or was
+// cancelled). The map of the files of `languages` is built through
+// `session`, ranked as `ranking` asks, told to `progress` when given, stopped
+// once `cancellation` is raised.
 std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
                                                      const RankingRequest& ranking,
                                                      const LanguageSelection& languages,
-                                                     IndexProgress* progress = nullptr);
+                                                     IndexProgress* progress = nullptr,
+                                                     const CancellationFlag* cancellation = nullptr);
 
 // The get_map method: {"map": <the map text as a string>}, or the error. The
 // map is ranked as the server was started with, of the languages it was
-// started with or else of the first languages.
-std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const std::optional<JsonValue>& params);
+// started with or else of the first languages. Whatever the revision, the
+// method answers as it always has.
+std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const MethodCall& call);
 
 }  // namespace brevlo

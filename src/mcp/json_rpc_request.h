@@ -23,11 +23,15 @@ inline constexpr std::int64_t kParseError = -32700;
 inline constexpr std::int64_t kMethodNotFound = -32601;
 inline constexpr std::int64_t kInvalidParams = -32602;
 inline constexpr std::int64_t kServerError = -32000;
+// Revision 2026-07-28: the request names a revision the server does not speak.
+inline constexpr std::int64_t kUnsupportedProtocolVersion = -32022;
 
-// A method's failure as it goes into an error response.
+// A method's failure as it goes into an error response; `data` only where a
+// revision defines it.
 struct JsonRpcError {
   std::int64_t code;
   std::string message;
+  std::optional<JsonValue> data = std::nullopt;
 
   friend bool operator==(const JsonRpcError&, const JsonRpcError&) = default;
 };

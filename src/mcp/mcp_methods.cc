@@ -1,18 +1,20 @@
 #include "mcp/mcp_methods.h"
 
-#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "mcp/progress_notifications.h"
+#include "mcp/request_meta.h"
 #include "mcp/tools.h"
-
-#ifndef BREVLO_VERSION
-#error "BREVLO_VERSION must name the program's version"
-#endif
 
 namespace brevlo {
 namespace {
+
+// How long a client may keep the tool list and the discovery result: both
+// are fixed for the life of the process, and a new binary is a new process,
+// which clients probe afresh.
+constexpr std::uint64_t kListFreshMs = 3600 * 1000;
 
 // The member `key` of `params` when params is an object holding it.
 const JsonValue* param(const std::optional<JsonValue>& params, std::string_view key) {
@@ -20,39 +22,58 @@ const JsonValue* param(const std::optional<JsonValue>& params, std::string_view 
   return params->as_object().find(key);
 }
 
-JsonValue tool_result(std::string text, bool is_error) {
-  return JsonObject{
-      {"content", JsonArray{JsonObject{{"type", "text"}, {"text", std::move(text)}}}},
-      {"isError", is_error},
+JsonValue tool_result(ToolResult result, Revision revision) {
+  JsonObject object{
+      {"content", JsonArray{JsonObject{{"type", "text"}, {"text", std::move(result.text)}}}},
+      {"isError", result.is_error},
   };
+  if (result.structured && has_structured_results(revision)) {
+    object.set("structuredContent", std::move(*result.structured));
+  }
+  return object;
 }
 
 }  // namespace
 
-std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession&, const std::optional<JsonValue>& params) {
-  std::string_view version = kProtocolVersions[0];
-  if (const JsonValue* requested = param(params, "protocolVersion");
+std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session, const MethodCall& call) {
+  Revision agreed = kNewestHandshakeRevision;
+  if (const JsonValue* requested = param(call.params, "protocolVersion");
       requested && requested->kind() == JsonValue::Kind::String) {
-    const auto* spoken = std::find(std::begin(kProtocolVersions), std::end(kProtocolVersions), requested->as_string());
-    if (spoken != std::end(kProtocolVersions)) version = *spoken;
+    std::optional<Revision> spoken = revision_named(requested->as_string());
+    if (spoken && !is_stateless(*spoken)) agreed = *spoken;
   }
+  session.agree_on(agreed);
   return JsonValue(JsonObject{
       {"capabilities", JsonObject{{"tools", JsonObject{}}}},
-      {"protocolVersion", version},
-      {"serverInfo", JsonObject{{"name", "brevlo"}, {"version", BREVLO_VERSION}}},
+      {"protocolVersion", revision_text(agreed)},
+      {"serverInfo", server_info()},
   });
 }
 
-std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession&, const std::optional<JsonValue>&) { return JsonValue(JsonObject{}); }
+std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession&, const MethodCall&) { return JsonValue(JsonObject{}); }
 
-std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession&, const std::optional<JsonValue>&) {
-  JsonArray listed;
-  for (const Tool& tool : tools()) listed.push_back(tool_listing(tool));
-  return JsonValue(JsonObject{{"tools", std::move(listed)}});
+std::variant<JsonValue, JsonRpcError> handle_discover(ServerSession&, const MethodCall&) {
+  return JsonValue(JsonObject{
+      {"supportedVersions", spoken_revisions()},
+      {"capabilities", JsonObject{{"tools", JsonObject{}}}},
+      {"ttlMs", kListFreshMs},
+      {"cacheScope", "public"},
+  });
 }
 
-std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, const std::optional<JsonValue>& params) {
-  const JsonValue* name = param(params, "name");
+std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession&, const MethodCall& call) {
+  JsonArray listed;
+  for (const Tool& tool : tools()) listed.push_back(tool_listing(tool, call.revision));
+  JsonObject result{{"tools", std::move(listed)}};
+  if (is_stateless(call.revision)) {
+    result.set("ttlMs", kListFreshMs);
+    result.set("cacheScope", "public");
+  }
+  return JsonValue(std::move(result));
+}
+
+std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, const MethodCall& call) {
+  const JsonValue* name = param(call.params, "name");
   if (!name || name->kind() != JsonValue::Kind::String) {
     return JsonRpcError{kInvalidParams, "invalid params: tools/call needs the tool's name as a string"};
   }
@@ -60,18 +81,20 @@ std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, 
   if (tool == nullptr) return JsonRpcError{kInvalidParams, "unknown tool: " + name->as_string()};
 
   std::optional<JsonValue> given;
-  if (const JsonValue* arguments = param(params, "arguments")) given = *arguments;
+  if (const JsonValue* arguments = param(call.params, "arguments")) given = *arguments;
   Result<JsonObject> arguments = read_arguments(tool->arguments, given);
-  if (!arguments) return tool_result(arguments.error().message, true);
+  if (!arguments) return tool_result(ToolResult{arguments.error().message, true}, call.revision);
 
   // A client that sent a progress token hears how the map comes along; the
   // SDKs can then keep waiting on a large tree instead of timing out.
   std::optional<ProgressNotifier> progress;
-  if (std::optional<JsonValue> token = progress_token(params); token && session.notifications().send) {
-    progress.emplace(std::move(*token), session.notifications().send, session.notifications().progress_interval);
+  if (std::optional<JsonValue> token = progress_token(call.params); token && session.notifications().send) {
+    progress.emplace(std::move(*token), session.notifications().send, session.notifications().progress_interval,
+                     call.cancellation);
   }
-  ToolResult result = tool->handle(session, ToolCall{std::move(*arguments), progress ? &*progress : nullptr});
-  return tool_result(std::move(result.text), result.is_error);
+  ToolResult result = tool->handle(
+      session, ToolCall{std::move(*arguments), progress ? &*progress : nullptr, call.cancellation});
+  return tool_result(std::move(result), call.revision);
 }
 
 }  // namespace brevlo

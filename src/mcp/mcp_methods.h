@@ -1,41 +1,43 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
 #include <variant>
 
-#include "mcp/json_rpc_request.h"
 #include "json/json_value.h"
+#include "mcp/json_rpc_request.h"
+#include "mcp/method_call.h"
 #include "mcp/server_session.h"
 
 namespace brevlo {
 
 // The standard methods that MCP clients call beside get_map, so that agent
-// hosts can attach: the handshake, ping, and get_map offered as a tool. Like
-// get_map they keep no state; a request before `initialize` is served too.
-
-// Protocol revisions spoken, newest first.
-inline constexpr std::string_view kProtocolVersions[] = {"2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"};
+// hosts can attach: discovery, the handshake of older revisions, ping, and
+// the tools table. A request before `initialize` is served too, under the
+// newest revision with a handshake.
 
 // {"capabilities":{"tools":{}},"protocolVersion":..,"serverInfo":{"name":"brevlo","version":..}}
-// with the client's requested revision when it is spoken, else the newest.
-std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session,
-                                                        const std::optional<JsonValue>& params);
+// with the client's requested revision when it is spoken and has a
+// handshake, else the newest that has one; the session keeps it for the
+// requests that name no revision.
+std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session, const MethodCall& call);
 
 // An empty object.
-std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession& session,
-                                                  const std::optional<JsonValue>& params);
+std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession& session, const MethodCall& call);
 
-// The tools of the tools table, with their descriptions and input schemas.
-std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession& session,
-                                                        const std::optional<JsonValue>& params);
+// server/discover: {"capabilities":{"tools":{}},"supportedVersions":[..],
+// "ttlMs":..,"cacheScope":"public"}.
+std::variant<JsonValue, JsonRpcError> handle_discover(ServerSession& session, const MethodCall& call);
+
+// The tools of the tools table, in its order, as the call's revision shows
+// them; a stateless revision's list carries ttlMs and cacheScope.
+std::variant<JsonValue, JsonRpcError> handle_tools_list(ServerSession& session, const MethodCall& call);
 
 // Calls the tool `name` of the tools table with `arguments`, read as its
 // table says. Its text, or the message of a refusal or failure, comes back
-// as the one text content, flagged by isError. An unknown tool is -32602. With a
-// progress token in `_meta`, notifications/progress go out through the
-// session while the map is built.
-std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session,
-                                                        const std::optional<JsonValue>& params);
+// as the one text content, flagged by isError, and from 2025-06-18 a
+// successful result of a tool with an output schema as structured content
+// too. An unknown tool is -32602. With a progress token in `_meta`,
+// notifications/progress go out through the session while the map is built,
+// until the call is cancelled.
+std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, const MethodCall& call);
 
 }  // namespace brevlo

@@ -22,26 +22,46 @@ std::optional<JsonValue> progress_token(const std::optional<JsonValue>& params) 
   }
 }
 
-std::string progress_notification(const JsonValue& token, std::uint64_t progress, std::uint64_t total,
+std::string progress_notification(const JsonValue& token, std::uint64_t progress, std::optional<std::uint64_t> total,
                                   std::string_view message) {
+  JsonObject params{{"message", message}, {"progress", progress}, {"progressToken", token}};
+  if (total) params.set("total", *total);
   return to_json(JsonObject{
       {"jsonrpc", "2.0"},
       {"method", "notifications/progress"},
-      {"params", JsonObject{{"message", message}, {"progress", progress}, {"progressToken", token}, {"total", total}}},
+      {"params", std::move(params)},
   });
 }
 
-ProgressNotifier::ProgressNotifier(JsonValue token, NotificationSink sink, std::chrono::milliseconds interval)
-    : token_(std::move(token)), sink_(std::move(sink)), interval_(interval), last_sent_(std::chrono::steady_clock::now()) {}
+ProgressNotifier::ProgressNotifier(JsonValue token, NotificationSink sink, std::chrono::milliseconds interval,
+                                   const CancellationFlag* cancellation)
+    : token_(std::move(token)),
+      sink_(std::move(sink)),
+      interval_(interval),
+      cancellation_(cancellation),
+      last_sent_(std::chrono::steady_clock::now()) {}
 
-void ProgressNotifier::collected(std::uint64_t files) { total_ = files; }
+void ProgressNotifier::walked(std::uint64_t files) {
+  walked_ = files;
+  if (!due(files)) return;
+  sink_(progress_notification(token_, files, std::nullopt, "Walked " + std::to_string(files) + " files"));
+}
+
+void ProgressNotifier::collected(std::uint64_t files) { recognised_ = files; }
 
 void ProgressNotifier::indexed(std::uint64_t files, std::uint64_t) {
+  if (!due(walked_ + files)) return;
+  sink_(progress_notification(token_, walked_ + files, walked_ + recognised_,
+                              "Indexed " + std::to_string(files) + "/" + std::to_string(recognised_) + " files"));
+}
+
+bool ProgressNotifier::due(std::uint64_t progress) {
+  if (progress <= sent_ || cancelled(cancellation_)) return false;
   const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-  if (now - last_sent_ < interval_) return;
+  if (now - last_sent_ < interval_) return false;
   last_sent_ = now;
-  sink_(progress_notification(token_, files, total_,
-                              "Indexed " + std::to_string(files) + "/" + std::to_string(total_) + " files"));
+  sent_ = progress;
+  return true;
 }
 
 }  // namespace brevlo

@@ -6,16 +6,19 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <variant>
 
 #include "common/output.h"
-#include "common/utf8.h"
 #include "mcp/get_map.h"
 #include "mcp/json_rpc_request.h"
 #include "json/json_writer.h"
 #include "mcp/line_reader.h"
 #include "mcp/mcp_methods.h"
+#include "mcp/request_meta.h"
+#include "mcp/request_queue.h"
 
 namespace brevlo {
 namespace {
@@ -36,26 +39,43 @@ class StreamLocks {
   StreamLocks& operator=(const StreamLocks&) = delete;
 };
 
+// Which requests a method serves: those of the revisions with a handshake,
+// those of every revision, or only those that name their revision in
+// `_meta`, of whatever era (server/discover: a client that probes with an
+// older revision still learns what is spoken). The plain get_map method
+// stands apart from the protocol and answers every request alike.
+enum class Served : std::uint8_t { Handshake, Both, Named, Plain };
+
 struct Method {
   std::string_view name;
-  std::variant<JsonValue, JsonRpcError> (*handle)(ServerSession& session, const std::optional<JsonValue>& params);
+  std::variant<JsonValue, JsonRpcError> (*handle)(ServerSession& session, const MethodCall& call);
+  Served served;
 };
 
 // Method names are compared byte for byte, case included.
 constexpr Method kMethods[] = {
-    {"get_map", handle_get_map},
-    {"initialize", handle_initialize},
-    {"ping", handle_ping},
-    {"tools/list", handle_tools_list},
-    {"tools/call", handle_tools_call},
+    {"get_map", handle_get_map, Served::Plain},
+    {"initialize", handle_initialize, Served::Handshake},
+    {"ping", handle_ping, Served::Handshake},
+    {"server/discover", handle_discover, Served::Named},
+    {"tools/list", handle_tools_list, Served::Both},
+    {"tools/call", handle_tools_call, Served::Both},
 };
 
-std::string_view without_line_end(std::string_view line) {
-  if (line.ends_with('\n')) {
-    line.remove_suffix(1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+const Method* method_named(std::string_view name) {
+  const auto* method = std::find_if(std::begin(kMethods), std::end(kMethods),
+                                    [&](const Method& m) { return m.name == name; });
+  return method == std::end(kMethods) ? nullptr : method;
+}
+
+bool serves(const Method& method, Revision revision) {
+  switch (method.served) {
+    case Served::Handshake: return !is_stateless(revision);
+    case Served::Both:
+    case Served::Named:
+    case Served::Plain: return true;
   }
-  return line;
+  return false;
 }
 
 // Hands the memory freed by a request back to the system. The allocator would
@@ -78,32 +98,35 @@ void keep_trim_threshold_fixed() {
 #endif
 }
 
-// Reads and answers one request line; false at the end of input.
-Result<bool> serve_next_line(ServerSession& session, LineReader& input) {
-  std::optional<std::string> response;
-  {
-    Result<std::optional<std::string>> line = input.next_line();
-    if (!line) return line.error();
-    if (!*line) return false;
-    if (!is_valid_utf8(**line)) return Error("stream did not contain valid UTF-8");
-    response = handle_request_line(session, without_line_end(**line));
+// Answers what the reader queues, in order, until input ends or fails (and
+// the reader is done), or a write fails. A request cancelled while it ran
+// gets no answer.
+Status serve_requests(ServerSession& session, RequestQueue& queue, bool& reader_done) {
+  while (true) {
+    Incoming incoming = queue.take();
+    reader_done = !std::holds_alternative<Result<JsonRpcRequest>>(incoming);
+    if (std::holds_alternative<InputEnded>(incoming)) return {};
+    if (auto* failed = std::get_if<InputFailed>(&incoming)) return failed->error;
+    std::optional<std::string> response =
+        handle_request(session, std::get<Result<JsonRpcRequest>>(incoming), &queue.cancellation());
+    // All that the request used but its answer is freed by now.
+    release_free_memory();
+    if (queue.finish() || !response) continue;
+    // Written straight to the descriptor, so the response is on its way to
+    // the client before the next request starts.
+    response->push_back('\n');
+    if (Status written = write_all(STDOUT_FILENO, *response); !written) return written.error();
   }
-  // All that the request used but its answer is freed by now.
-  release_free_memory();
-  if (!response) return true;
-  // Written straight to the descriptor, so the response is on its way to the
-  // client before the next line is read.
-  response->push_back('\n');
-  if (Status written = write_all(STDOUT_FILENO, *response); !written) return written.error();
-  return true;
 }
 
 }  // namespace
 
-std::string error_response(const std::optional<JsonValue>& id, std::int64_t code, std::string_view message) {
+std::string error_response(const std::optional<JsonValue>& id, std::int64_t code, std::string_view message,
+                           const std::optional<JsonValue>& data) {
   JsonObject error;
   error.set("code", JsonValue(code));
   error.set("message", message);
+  if (data) error.set("data", *data);
   JsonObject response;
   response.set("error", std::move(error));
   response.set("id", id ? *id : JsonValue());
@@ -120,24 +143,44 @@ std::string success_response(const JsonValue& id, JsonValue result) {
   return to_json(JsonValue(std::move(response)));
 }
 
-std::optional<std::string> handle_request_line(ServerSession& session, std::string_view line) {
-  Result<JsonRpcRequest> request = read_json_rpc_request(line);
+std::optional<std::string> handle_request(ServerSession& session, const Result<JsonRpcRequest>& request,
+                                          const CancellationFlag* cancellation) {
   // The id of a line that cannot be read is unknown, so it is answered even
   // though it might have been meant as a notification.
   if (!request) return error_response(std::nullopt, kParseError, "invalid JSON: " + request.error().message);
 
   const std::optional<JsonValue>& id = request->id;
-  const auto* method = std::find_if(std::begin(kMethods), std::end(kMethods),
-                                    [&](const Method& m) { return m.name == request->method; });
-  if (method == std::end(kMethods)) {
+  const Method* method = method_named(request->method);
+  Revision revision = session.handshake_revision();
+  if (method == nullptr || method->served != Served::Plain) {
+    // The revision is judged before the method, as a stateless client
+    // expects: an unsupported one is what it must hear first.
+    std::variant<Revision, JsonRpcError> named = request_revision(
+        request->params, revision, method != nullptr && method->served == Served::Named);
+    if (auto* error = std::get_if<JsonRpcError>(&named)) {
+      if (!id) return std::nullopt;
+      return error_response(id, error->code, error->message, error->data);
+    }
+    revision = std::get<Revision>(named);
+  }
+  if (method == nullptr || !serves(*method, revision)) {
     if (!id) return std::nullopt;
     return error_response(id, kMethodNotFound, "unknown method: " + request->method);
   }
   // A notification still does the work; only the answer is dropped.
-  std::variant<JsonValue, JsonRpcError> outcome = method->handle(session, request->params);
+  std::variant<JsonValue, JsonRpcError> outcome =
+      method->handle(session, MethodCall{request->params, revision, cancellation});
   if (!id) return std::nullopt;
-  if (auto* error = std::get_if<JsonRpcError>(&outcome)) return error_response(id, error->code, error->message);
-  return success_response(*id, std::move(std::get<JsonValue>(outcome)));
+  if (auto* error = std::get_if<JsonRpcError>(&outcome)) {
+    return error_response(id, error->code, error->message, error->data);
+  }
+  JsonValue& result = std::get<JsonValue>(outcome);
+  if (method->served != Served::Plain && is_stateless(revision)) complete_stateless_result(result);
+  return success_response(*id, std::move(result));
+}
+
+std::optional<std::string> handle_request_line(ServerSession& session, std::string_view line) {
+  return handle_request(session, read_json_rpc_request(line));
 }
 
 Status run_mcp_server(const ServerOptions& options) {
@@ -153,12 +196,23 @@ Status run_mcp_server(const ServerOptions& options) {
   keep_trim_threshold_fixed();
   ServerSession session(options, std::move(notifications));
   StreamLocks locks;
-  LineReader input(STDIN_FILENO);
-  while (true) {
-    Result<bool> served = serve_next_line(session, input);
-    if (!served) return served.error();
-    if (!*served) return {};
+  // Shared with the reader thread, which may outlive this call (below).
+  auto queue = std::make_shared<RequestQueue>();
+  std::thread reader([queue] {
+    LineReader input(STDIN_FILENO);
+    read_requests(input, *queue);
+  });
+  bool reader_done = false;
+  Status served = serve_requests(session, *queue, reader_done);
+  // Ended by input, the reader has queued that end and returns. Ended by a
+  // failed write, the reader may be waiting on a client that sends nothing
+  // more: it is left to the process's exit, holding nothing but the queue.
+  if (reader_done) {
+    reader.join();
+  } else {
+    reader.detach();
   }
+  return served;
 }
 
 }  // namespace brevlo

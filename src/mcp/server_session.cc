@@ -15,9 +15,10 @@ ServerSession::ServerSession(ServerOptions options, Notifications notifications)
 
 Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget,
                                           const RankingRequest& ranking, const LanguageSelection& languages,
-                                          IndexProgress* progress) {
+                                          IndexProgress* progress, const CancellationFlag* cancellation) {
   IndexOptions index = options_.index;
   index.progress = progress;
+  index.cancellation = cancellation;
   if (tiers_) {
     index.cache = tiers_.get();
   } else if (cache_) {

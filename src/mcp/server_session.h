@@ -7,11 +7,13 @@
 #include <string_view>
 
 #include "cache/memory_cache.h"
+#include "common/cancellation.h"
 #include "cache/tiered_cache.h"
 #include "common/error.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
 #include "mcp/progress_notifications.h"
+#include "mcp/protocol_revision.h"
 #include "ranking/fit.h"
 #include "ranking/ranking.h"
 
@@ -40,9 +42,10 @@ struct Notifications {
 };
 
 // What the server holds from one request to the next: the options it was
-// started with, how it notifies, and the extraction cache. Every method
-// handler receives it; answers never depend on what the cache holds, only on
-// the tree at the time of the request.
+// started with, how it notifies, the extraction cache, and the revision a
+// client's `initialize` agreed on. Every method handler receives it; answers
+// never depend on what the cache holds, only on the tree at the time of the
+// request.
 class ServerSession {
  public:
   explicit ServerSession(ServerOptions options = {}, Notifications notifications = {});
@@ -52,9 +55,17 @@ class ServerSession {
 
   // The fitted map of the files of `languages` under `root` within
   // `token_budget`, built with the session's index options and cache, ranked
-  // as `ranking` asks, told to `progress` when given.
+  // as `ranking` asks, told to `progress` when given; stopped early, with an
+  // error, once `cancellation` is raised.
   Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
-                              const LanguageSelection& languages, IndexProgress* progress = nullptr);
+                              const LanguageSelection& languages, IndexProgress* progress = nullptr,
+                              const CancellationFlag* cancellation = nullptr);
+
+  // The revision of requests that name none: the newest with a handshake
+  // until a client's `initialize` agrees on another. Revisions with a
+  // handshake scope it to the process.
+  Revision handshake_revision() const { return handshake_revision_; }
+  void agree_on(Revision revision) { handshake_revision_ = revision; }
 
   // Null when the cache is off.
   const MemoryCache* cache() const { return cache_.get(); }
@@ -63,6 +74,7 @@ class ServerSession {
   ServerOptions options_;
   Notifications notifications_;
   std::unique_ptr<MemoryCache> cache_;
+  Revision handshake_revision_ = kNewestHandshakeRevision;
   // The memory tier in front of the disk's, when there are both.
   std::unique_ptr<TieredCache> tiers_;
 };

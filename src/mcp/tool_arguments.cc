@@ -120,7 +120,10 @@ JsonValue input_schema(const ToolArguments& tool) {
   return JsonObject{{"type", "object"}, {"properties", std::move(properties)}};
 }
 
-Result<JsonObject> read_arguments(const ToolArguments& tool, const std::optional<JsonValue>& arguments) {
+namespace {
+
+// The values the call gives, each read as its argument's kind asks.
+Result<JsonObject> read_given(const ToolArguments& tool, const std::optional<JsonValue>& arguments) {
   JsonObject values;
   if (!arguments || arguments->is_null()) return values;
   switch (arguments->kind()) {
@@ -154,6 +157,20 @@ Result<JsonObject> read_arguments(const ToolArguments& tool, const std::optional
       return Error("invalid params: " +
                    invalid_type_text(describe_found(*arguments), "struct " + std::string(tool.record_name)));
   }
+}
+
+}  // namespace
+
+Result<JsonObject> read_arguments(const ToolArguments& tool, const std::optional<JsonValue>& arguments) {
+  Result<JsonObject> values = read_given(tool, arguments);
+  if (!values) return values;
+  // The defaults that the input schema shows are the ones a call gets.
+  for (const ToolArgument& argument : tool.arguments) {
+    if (argument.default_value && values->find(argument.name) == nullptr) {
+      values->set(std::string(argument.name), *argument.default_value);
+    }
+  }
+  return values;
 }
 
 }  // namespace brevlo

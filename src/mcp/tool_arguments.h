@@ -45,8 +45,9 @@ struct ToolArguments {
 JsonValue input_schema(const ToolArguments& tool);
 
 // The values of a call's `arguments` (absent or null: none), each read as its
-// argument's kind asks, by name from an object or by position from an array.
-// The error's message is the text to answer with.
+// argument's kind asks, by name from an object or by position from an array;
+// an argument the call leaves out takes its default, when it has one. The
+// error's message is the text to answer with.
 Result<JsonObject> read_arguments(const ToolArguments& tool, const std::optional<JsonValue>& arguments);
 
 }  // namespace brevlo

@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "context_map/context_map_schema.h"
+#include "json/json_reader.h"
 #include "mcp/get_map.h"
 #include "ranking/focus.h"
 
@@ -12,6 +14,17 @@ namespace brevlo {
 namespace {
 
 constexpr std::string_view kRankings[] = {"declarations", "references"};
+
+// The tool's default budget, chosen so that a default call's whole result
+// stays under 75,000 bytes, what the strictest agent host takes (25,000
+// tokens) even at 3 bytes a token, whatever the tree. A budget of B tokens
+// holds a map of at most 4B bytes; the text content escapes each of its bytes
+// into at most two, and the structured content writes it again, so the
+// result holds at most 12B bytes of map beside a few hundred of envelope:
+// 6,000 tokens give at most 72,000. Maps of real trees escape far less
+// (results of 49,000-51,300 bytes on the six benchmark corpora). The plain
+// get_map method keeps its own default.
+constexpr std::uint64_t kGetMapToolBudget = 6000;
 
 // The languages a call reads: the argument when given, else the server's
 // setting, else every language (what serves an agent).
@@ -59,8 +72,9 @@ const ToolArgument kGetMapArguments[] = {
          "declarations of those names, and files named like them, come early. Needs the references ranking"},
     {.name = "budget",
      .kind = ArgumentKind::Budget,
-     .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\"",
-     .default_value = JsonValue(std::uint64_t{32000}),
+     .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\". The "
+                    "default keeps the whole result, text and structured content, under 75,000 bytes",
+     .default_value = JsonValue(kGetMapToolBudget),
      .position = 1},
     {.name = "path",
      .kind = ArgumentKind::Path,
@@ -103,13 +117,18 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
 
   const LanguageSelection languages = languages_of(session, call.arguments.find("languages"));
 
-  std::variant<std::string, JsonRpcError> text = get_map_text(session, params, ranking, languages, call.progress);
+  std::variant<std::string, JsonRpcError> text =
+      get_map_text(session, params, ranking, languages, call.progress, call.cancellation);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return ToolResult{std::move(error->message), true};
-  return ToolResult{std::move(std::get<std::string>(text)), false};
+  // The structured content is the text read back, so the two cannot differ.
+  Result<JsonValue> structured = parse_json_value(std::get<std::string>(text));
+  if (!structured) return ToolResult{"failed to serialize context map", true};
+  return ToolResult{std::move(std::get<std::string>(text)), false, std::move(*structured)};
 }
 
 const Tool kTools[] = {
     {.name = "get_map",
+     .title = "Source tree map",
      .description = "Index a source tree (TypeScript/JavaScript, Python, Rust, Go, Java, C, C++, C#, Ruby, PHP) and "
                     "return its context map: compact "
                     "JSON listing the files' classes, functions, methods and types with kind, line and signature, "
@@ -117,6 +136,10 @@ const Tool kTools[] = {
                     "BREVLO_RANKING or the `ranking` argument says otherwise; give `focus` (the files you work "
                     "on) and `mentions` (names you work with) to get the map of your task",
      .arguments = {kGetMapArguments, "GetMapParams"},
+     // It reads the tree and keeps what it extracted in memory; nothing
+     // outside the process changes, and nothing beyond the machine is reached.
+     .hints = {.read_only = true, .idempotent = true, .open_world = false},
+     .output_schema = context_map_schema,
      .handle = call_get_map},
 };
 
@@ -131,12 +154,25 @@ const Tool* tool_named(std::string_view name) {
   return nullptr;
 }
 
-JsonValue tool_listing(const Tool& tool) {
-  return JsonObject{
+JsonValue tool_listing(const Tool& tool, Revision revision) {
+  JsonObject listing{
       {"name", std::string(tool.name)},
       {"description", std::string(tool.description)},
       {"inputSchema", input_schema(tool.arguments)},
   };
+  if (has_tool_annotations(revision)) {
+    listing.set("annotations", JsonObject{
+                                   {"title", std::string(tool.title)},
+                                   {"readOnlyHint", tool.hints.read_only},
+                                   {"idempotentHint", tool.hints.idempotent},
+                                   {"openWorldHint", tool.hints.open_world},
+                               });
+  }
+  if (has_structured_results(revision)) {
+    listing.set("title", std::string(tool.title));
+    if (tool.output_schema != nullptr) listing.set("outputSchema", tool.output_schema());
+  }
+  return listing;
 }
 
 }  // namespace brevlo

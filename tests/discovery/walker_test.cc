@@ -250,6 +250,60 @@ TEST(Walker, GivesTheStatusOfWantedFiles) {
   }
 }
 
+// Raises `flag` once the walk has reported `after` times, and keeps every
+// count it was told.
+class WalkLog : public WalkProgress {
+ public:
+  WalkLog(CancellationFlag* flag, std::size_t after) : flag_(flag), after_(after) {}
+  void walked(std::uint64_t files) override {
+    counts.push_back(files);
+    if (flag_ != nullptr && counts.size() == after_) flag_->raise();
+  }
+  std::vector<std::uint64_t> counts;
+
+ private:
+  CancellationFlag* flag_;
+  std::size_t after_;
+};
+
+TEST(Walker, ReportsEachDirectoryAndStopsAtTheNextOnceCancelled) {
+  testing::TempTree tree;
+  for (const char* path : {"r/a.ts", "r/b.py", "r/d1/c.ts", "r/d1/e/f.ts", "r/d2/g.rs", "r/d3/h.ts", "r/d3/i.ts"}) {
+    tree.write(path, "");
+  }
+  struct Row {
+    const char* name;
+    bool raised_before;
+    std::size_t raise_after;  // reports; 0 never
+    std::size_t files;        // the walk returns
+    std::size_t reports;
+  };
+  const Row rows[] = {
+      {"never cancelled", false, 0, 7, 5},
+      {"cancelled before it starts: the root is listed, nothing below", true, 0, 2, 1},
+      {"cancelled at the first report: the root alone", false, 1, 2, 1},
+      {"cancelled at the third report: three directories", false, 3, 0, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CancellationFlag flag;
+    if (row.raised_before) flag.raise();
+    WalkLog log(&flag, row.raise_after);
+    std::vector<WalkedFile> files =
+        walk_regular_files(tree.path("r"), GitUserEnvironment{}, nullptr, WalkWatch{&log, &flag});
+    // Directories are listed in an order of the file system's; what is
+    // certain is how many were listed and that the counts only grow.
+    if (row.files != 0) {
+      EXPECT_EQ(files.size(), row.files);
+    }
+    ASSERT_EQ(log.counts.size(), row.reports);
+    EXPECT_TRUE(std::is_sorted(log.counts.begin(), log.counts.end()));
+    EXPECT_EQ(log.counts.back(), files.size());
+  }
+  // Without a watch the walk is the whole tree.
+  EXPECT_EQ(walk_regular_files(tree.path("r"), GitUserEnvironment{}).size(), 7u);
+}
+
 TEST(Walker, PassesOverAnUnreadableDirectory) {
   testing::TempTree tree;
   build(tree, "w/locked/secret.ts");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -63,6 +64,44 @@ TEST(WorkerPool, RunsEveryItemOnceWhateverTheWorkerCount) {
     }
     EXPECT_EQ(ran, row.items);
     for (unsigned worker : work.workers_) EXPECT_LT(worker, row.workers);
+  }
+}
+
+// Work that says it has stopped once `stop_after` items have finished: no
+// item is taken after that, whatever the worker count.
+class StoppingWork : public Recorder {
+ public:
+  StoppingWork(std::size_t items, std::size_t stop_after) : Recorder(items), stop_after_(stop_after) {}
+  void finished(std::size_t item) override {
+    Recorder::finished(item);
+    ++finished_count_;
+  }
+  bool stopped() const override { return finished_count_.load() >= stop_after_; }
+
+ private:
+  std::size_t stop_after_;
+  std::atomic<std::size_t> finished_count_{0};
+};
+
+TEST(WorkerPool, TakesNoItemOnceTheWorkHasStopped) {
+  struct Row {
+    unsigned workers;
+    std::size_t items;
+    std::size_t stop_after;
+  };
+  for (const Row& row : std::vector<Row>{{1, 100, 0}, {1, 100, 7}, {4, 1000, 0}, {4, 1000, 10}, {8, 50, 60}}) {
+    SCOPED_TRACE(std::to_string(row.workers) + " workers, stop after " + std::to_string(row.stop_after));
+    StoppingWork work(row.items, row.stop_after);
+    PoolCounters counters = run_worker_pool(row.workers, row.items, work);
+    std::size_t ran = 0;
+    for (std::size_t count : counters.items) ran += count;
+    // Each worker may have taken one item before it saw the stop.
+    const std::size_t expected = std::min(row.items, row.stop_after);
+    EXPECT_GE(ran, expected);
+    EXPECT_LE(ran, std::min(row.items, expected + row.workers - 1));
+    std::size_t runs = 0;
+    for (const std::atomic<int>& count : work.runs_) runs += count.load();
+    EXPECT_EQ(runs, ran);
   }
 }
 

@@ -110,14 +110,10 @@ TEST(JsonReader, RefusesWithPositions) {
       {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 2"},  // an encoded surrogate
       {"\xC3\xA9", "expected value at line 1 column 1"},
       {"01", "invalid number at line 1 column 2"},
-      {"-", "EOF while parsing a value at line 1 column 1"},
       {"-a", "invalid number at line 1 column 2"},
       {"+1", "expected value at line 1 column 1"},
       {".5", "expected value at line 1 column 1"},
-      {"1.", "EOF while parsing a value at line 1 column 2"},
       {"1.e5", "invalid number at line 1 column 3"},
-      {"1e", "EOF while parsing a value at line 1 column 2"},
-      {"1e+", "EOF while parsing a value at line 1 column 3"},
       {"1ex", "invalid number at line 1 column 3"},
       {"1e400", "number out of range at line 1 column 5"},
       {"[-1e400]", "number out of range at line 1 column 7"},
@@ -126,6 +122,27 @@ TEST(JsonReader, RefusesWithPositions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(outcome(parse_json_value(c.text)), c.expected);
+  }
+}
+
+// A line that ends inside a number: nothing could complete it, so it is an
+// invalid number, as the same number followed by any other character is,
+// placed at the line's length. Each number is tried where a value starts, in
+// an array and as a member's value, both read and skipped.
+TEST(JsonReader, NumberCutShortIsInvalidNumber) {
+  const char* const cut_short[] = {"-", "1.", "-1.", "10.", "1e", "1E", "1e+", "1e-", "-0e", "0.5e", "2.5E+"};
+  const char* const contexts[] = {"", "[", "[1,", "{\"a\":", "{\"a\":[{\"b\":"};
+  for (const char* number : cut_short) {
+    for (const char* context : contexts) {
+      const std::string text = std::string(context) + number;
+      SCOPED_TRACE(text);
+      const std::string expected = "invalid number at line 1 column " + std::to_string(text.size());
+      EXPECT_EQ(outcome(parse_json_value(text)), expected);
+      JsonReader reader(text);
+      EXPECT_EQ(outcome(reader.skip_value()), expected);
+      // Followed by another character the number is refused with the same text.
+      EXPECT_EQ(outcome(parse_json_value(text + "x")), "invalid number at line 1 column " + std::to_string(text.size() + 1));
+    }
   }
 }
 

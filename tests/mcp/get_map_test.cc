@@ -36,7 +36,7 @@ std::optional<JsonValue> params_from(const std::string& json) {
 // "map:<text>" or "<code> <message>".
 std::string outcome(const std::optional<JsonValue>& params) {
   ServerSession session;
-  std::variant<JsonValue, JsonRpcError> result = handle_get_map(session, params);
+  std::variant<JsonValue, JsonRpcError> result = handle_get_map(session, MethodCall{params});
   if (auto* error = std::get_if<JsonRpcError>(&result)) return std::to_string(error->code) + " " + error->message;
   const JsonValue& value = std::get<JsonValue>(result);
   EXPECT_EQ(value.kind(), JsonValue::Kind::Object);

@@ -71,6 +71,12 @@ TEST(JsonRpcRequest, RefusesWithPositions) {
       {R"({"method":"m","x":[1,]})", "expected value at line 1 column 22"},
       {R"({"method":"m","id":[1,]})", "trailing comma at line 1 column 23"},
       {R"({"method":"m","id":1e400})", "number out of range at line 1 column 24"},
+      // Lines that end inside a number, wherever the number is read.
+      {R"({"id":-)", "invalid number at line 1 column 7"},
+      {R"({"method":"m","params":[1.)", "invalid number at line 1 column 26"},
+      {R"({"a":1e)", "invalid number at line 1 column 7"},
+      {R"(["m",null,2e+)", "invalid number at line 1 column 13"},
+      {"-", "invalid number at line 1 column 1"},
       {"[]", "invalid length 0, expected struct JsonRpcRequest with 3 elements at line 1 column 2"},
       {R"(["get_map",null])", "invalid length 2, expected struct JsonRpcRequest with 3 elements at line 1 column 16"},
       {R"(["get_map",null,1,2])", "trailing characters at line 1 column 19"},

@@ -17,6 +17,7 @@
 #include "json/json_writer.h"
 #include "mcp/progress_notifications.h"
 #include "mcp/server.h"
+#include "mcp/tools.h"
 
 namespace brevlo {
 namespace {
@@ -32,10 +33,27 @@ std::string initialized(const std::string& id, const std::string& version) {
          R"(","serverInfo":{"name":"brevlo","version":")" BREVLO_VERSION R"("}}})";
 }
 
+// A tools/call answer of a revision with structured results: a map comes
+// as text and as structured content, the same JSON; an error as text alone.
 std::string tool_text(const std::string& id, const std::string& text, bool is_error) {
   std::string response = R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{"content":[{"text":)";
   append_json_string(response, text);
-  return response + R"(,"type":"text"}],"isError":)" + (is_error ? "true" : "false") + "}}";
+  response += R"(,"type":"text"}],"isError":)" + std::string(is_error ? "true" : "false");
+  if (!is_error) {
+    Result<JsonValue> map = parse_json_value(text);
+    EXPECT_TRUE(map.ok()) << text;
+    if (map) response += std::string(R"(,"structuredContent":)") + to_json(*map);
+  }
+  return response + "}}";
+}
+
+// The budget the get_map tool's table gives a call without one.
+std::uint64_t tool_default_budget() {
+  for (const ToolArgument& argument : tool_named("get_map")->arguments.arguments) {
+    if (argument.name == "budget") return argument.default_value->as_unsigned();
+  }
+  ADD_FAILURE() << "get_map has no budget";
+  return 0;
 }
 
 TEST(McpMethods, InitializeAgreesOnARevision) {
@@ -83,9 +101,15 @@ TEST(McpMethods, PingAndToolsList) {
   EXPECT_EQ(to_json(*properties.find("path")->as_object().find("default")), R"(".")");
   EXPECT_EQ(to_json(*properties.find("budget")->as_object().find("anyOf")),
             R"([{"minimum":1,"type":"integer"},{"type":"string"}])");
-  EXPECT_EQ(to_json(*properties.find("budget")->as_object().find("default")), "32000");
+  EXPECT_EQ(*properties.find("budget")->as_object().find("default"), JsonValue(tool_default_budget()));
   EXPECT_EQ(to_json(*properties.find("ranking")->as_object().find("enum")), R"(["declarations","references"])");
   EXPECT_EQ(properties.find("ranking")->as_object().find("description")->kind(), JsonValue::Kind::String);
+  // What 2025-06-18 and later show of a tool: a title, hints, the output schema.
+  EXPECT_EQ(tool.find("title")->kind(), JsonValue::Kind::String);
+  EXPECT_EQ(to_json(*tool.find("annotations")),
+            std::string(R"({"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true,"title":)") +
+                to_json(*tool.find("title")) + "}");
+  EXPECT_EQ(*tool.find("outputSchema")->as_object().find("type"), JsonValue("object"));
   EXPECT_EQ(to_json(*properties.find("languages")->as_object().find("anyOf")),
             R"([{"items":{"enum":["typescript","javascript","python","rust","go","java","c","cpp","csharp","ruby",)"
             R"("php"],"type":"string"},"minItems":1,"type":"array"},{"enum":["all"],"type":"string"}])");
@@ -124,7 +148,7 @@ TEST(McpMethods, ToolsCallRunsGetMap) {
       {R"({"id":3,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","budget":10}}})",
        tool_text("3", map_text(10), false)},
       {R"({"id":4,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"("}}})",
-       tool_text("4", map_text(32000), false)},
+       tool_text("4", map_text(tool_default_budget()), false)},
       // Refusals come back as tool errors with get_map's message, for the model to see.
       {R"({"id":5,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + missing + R"("}}})",
        tool_text("5", "failed to resolve root path: " + missing, true)},
@@ -163,14 +187,15 @@ TEST(McpMethods, ToolsCallReportsProgressForAToken) {
   const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + "\"}";
   const std::optional<std::string> plain = handle_request_line(session, call + "}}");
   ASSERT_TRUE(plain.has_value());
-  ASSERT_TRUE(plain->ends_with(R"("isError":false}})")) << *plain;
+  ASSERT_NE(plain->find(R"("isError":false,"structuredContent")"), std::string::npos) << *plain;
   EXPECT_EQ(sent, std::vector<std::string>{});
 
+  // The walk finds the four files of the root; three of them are indexed.
   auto notifications = [](const std::string& token) {
-    std::vector<std::string> lines;
+    Result<JsonValue> parsed = parse_json_value(token);
+    std::vector<std::string> lines{progress_notification(*parsed, 4, std::nullopt, "Walked 4 files")};
     for (std::uint64_t files = 1; files <= 3; ++files) {
-      Result<JsonValue> parsed = parse_json_value(token);
-      lines.push_back(progress_notification(*parsed, files, 3, "Indexed " + std::to_string(files) + "/3 files"));
+      lines.push_back(progress_notification(*parsed, 4 + files, 7, "Indexed " + std::to_string(files) + "/3 files"));
     }
     return lines;
   };
@@ -245,6 +270,156 @@ TEST(McpMethods, ToolsCallRankingArgument) {
   std::string expected = R"({"id":2,"jsonrpc":"2.0","result":{"map":)";
   append_json_string(expected, by_declarations);
   EXPECT_EQ(respond(plain), expected + "}}");
+}
+
+// Revision 2026-07-28 with no handshake: every request names its revision and
+// capabilities, and every result says what it is and who answers.
+TEST(McpMethods, StatelessRevision) {
+  TempTree tree;
+  tree.write("a.py", "def alpha():\n    pass\n");
+  const std::string root = tree.root();
+  Result<FittedMap> fitted = build_context_map(root, 8000);
+  ASSERT_TRUE(fitted.ok());
+  const std::string map = *serialize_context_map(fitted->map);
+
+  const std::string meta =
+      R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}})";
+  const std::string served_by = R"("_meta":{"io.modelcontextprotocol/serverInfo":{"name":"brevlo","version":")" BREVLO_VERSION R"("}})";
+  const std::string supported = R"(["2026-07-28","2025-11-25","2025-06-18","2025-03-26","2024-11-05"])";
+  // The tools as 2026-07-28 lists them: what 2025-11-25 lists, written again.
+  Result<JsonValue> older_list = parse_json_value(respond(R"({"id":1,"method":"tools/list"})"));
+  ASSERT_TRUE(older_list.ok());
+  const std::string tools = to_json(*older_list->as_object().find("result")->as_object().find("tools"));
+  std::string called = tool_text("4", map, false);
+  called.insert(called.find(R"("content")"), served_by + ",");
+  called.insert(called.find(R"("structuredContent")"), R"("resultType":"complete",)");
+
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","id":"d","method":"server/discover","params":{)" + meta + "}}",
+       R"({"id":"d","jsonrpc":"2.0","result":{)" + served_by +
+           R"(,"cacheScope":"public","capabilities":{"tools":{}},"resultType":"complete","supportedVersions":)" +
+           supported + R"(,"ttlMs":3600000}})"},
+      {R"({"id":2,"method":"tools/list","params":{)" + meta + "}}",
+       R"({"id":2,"jsonrpc":"2.0","result":{)" + served_by + R"(,"cacheScope":"public","resultType":"complete","tools":)" +
+           tools + R"(,"ttlMs":3600000}})"},
+      {R"({"id":4,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
+           R"(","budget":8000},)" + meta + "}}",
+       called},
+      {R"({"id":5,"method":"tools/call","params":{"name":"get_map","arguments":{"budget":0},)" + meta + "}}",
+       R"({"id":5,"jsonrpc":"2.0","result":{)" + served_by +
+           R"(,"content":[{"text":"budget must be greater than zero","type":"text"}],"isError":true,"resultType":"complete"}})"},
+      // The revision's errors: the version first, then the method.
+      {R"({"id":6,"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2099-01-01"}}})",
+       R"({"error":{"code":-32022,"data":{"requested":"2099-01-01","supported":)" + supported +
+           R"(},"message":"Unsupported protocol version"},"id":6,"jsonrpc":"2.0"})"},
+      {R"({"id":7,"method":"nope","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2099-01-01"}}})",
+       R"({"error":{"code":-32022,"data":{"requested":"2099-01-01","supported":)" + supported +
+           R"(},"message":"Unsupported protocol version"},"id":7,"jsonrpc":"2.0"})"},
+      {R"({"id":8,"method":"server/discover"})",
+       R"({"error":{"code":-32602,"message":"invalid params: `_meta` lacks `io.modelcontextprotocol/protocolVersion`"},"id":8,"jsonrpc":"2.0"})"},
+      {R"({"id":9,"method":"tools/call","params":{"name":"get_map","_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28"}}})",
+       R"({"error":{"code":-32602,"message":"invalid params: `_meta` lacks `io.modelcontextprotocol/clientCapabilities`"},"id":9,"jsonrpc":"2.0"})"},
+      {R"({"id":10,"method":"ping","params":{)" + meta + "}}",
+       R"({"error":{"code":-32601,"message":"unknown method: ping"},"id":10,"jsonrpc":"2.0"})"},
+      {R"({"id":11,"method":"initialize","params":{"protocolVersion":"2026-07-28",)" + meta + "}}",
+       R"({"error":{"code":-32601,"message":"unknown method: initialize"},"id":11,"jsonrpc":"2.0"})"},
+      {R"({"id":12,"method":"tools/call","params":{"name":"x",)" + meta + "}}",
+       R"({"error":{"code":-32602,"message":"unknown tool: x"},"id":12,"jsonrpc":"2.0"})"},
+      // Notifications hear nothing, refused or not.
+      {R"({"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2099-01-01"}}})", kNone},
+      {R"({"method":"server/discover","params":{)" + meta + "}}", kNone},
+      // The plain method answers as it always has.
+      {R"({"id":13,"method":"get_map","params":{"path":")" + root + R"(","budget":8000,)" + meta + "}}",
+       [&] {
+         std::string plain = R"({"id":13,"jsonrpc":"2.0","result":{"map":)";
+         append_json_string(plain, map);
+         return plain + "}}";
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(respond(c.line), c.response);
+  }
+}
+
+// What `initialize` agrees on shapes what the session's later requests get:
+// annotations from 2025-03-26, a title, output schema and structured content
+// from 2025-06-18. A request naming a revision in `_meta` gets that one.
+TEST(McpMethods, TheAgreedRevisionShapesToolsAndResults) {
+  TempTree tree;
+  tree.write("a.py", "def alpha():\n    pass\n");
+  const std::string call =
+      R"({"id":3,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + tree.root() + R"("})";
+  struct Row {
+    const char* agreed;
+    const char* named;  // in `_meta` of the later requests, or null
+    const char* tool_members;
+    const char* result_members;
+  };
+  const Row rows[] = {
+      {"2024-11-05", nullptr, "description inputSchema name", "content isError"},
+      {"2025-03-26", nullptr, "annotations description inputSchema name", "content isError"},
+      {"2025-06-18", nullptr, "annotations description inputSchema name outputSchema title",
+       "content isError structuredContent"},
+      {"2025-11-25", nullptr, "annotations description inputSchema name outputSchema title",
+       "content isError structuredContent"},
+      {"2025-11-25", "2024-11-05", "description inputSchema name", "content isError"},
+      {"2024-11-05", "2025-06-18", "annotations description inputSchema name outputSchema title",
+       "content isError structuredContent"},
+  };
+  auto members = [](const JsonValue& object) {
+    std::string names;
+    for (const JsonMember& member : object.as_object().members()) names += std::string(names.empty() ? "" : " ") + member.key;
+    return names;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.agreed) + " named " + (row.named ? row.named : "none"));
+    ServerSession session;
+    ASSERT_TRUE(handle_request_line(session, std::string(R"({"id":1,"method":"initialize","params":{"protocolVersion":")") +
+                                                 row.agreed + R"("}})"));
+    const std::string meta =
+        row.named ? std::string(R"(,"_meta":{"io.modelcontextprotocol/protocolVersion":")") + row.named + R"("})" : "";
+    Result<JsonValue> listed =
+        parse_json_value(*handle_request_line(session, R"({"id":2,"method":"tools/list","params":{)" + meta.substr(meta.empty() ? 0 : 1) + "}}"));
+    ASSERT_TRUE(listed.ok());
+    const JsonValue& result = *listed->as_object().find("result");
+    EXPECT_EQ(members(result), "tools");
+    EXPECT_EQ(members(result.as_object().find("tools")->as_array()[0]), row.tool_members);
+    Result<JsonValue> called = parse_json_value(*handle_request_line(session, call + meta + "}}"));
+    ASSERT_TRUE(called.ok());
+    EXPECT_EQ(members(*called->as_object().find("result")), row.result_members);
+    EXPECT_EQ(*handle_request_line(session, R"({"id":4,"method":"ping"})"), R"({"id":4,"jsonrpc":"2.0","result":{}})");
+  }
+}
+
+// A call without a budget keeps its whole answer under 75,000 bytes, what the
+// strictest hosts take, even on a tree of long signatures made of the
+// characters that escaping doubles; a budget asked for is kept.
+TEST(McpMethods, DefaultToolBudgetKeepsTheAnswerUnderWhatHostsTake) {
+  TempTree tree;
+  for (int file = 0; file < 60; ++file) {
+    std::string text;
+    for (int k = 0; k < 10; ++k) {
+      text += std::string("export function q") + std::to_string(file) + "_" + std::to_string(k) + "(a = \"";
+      for (int i = 0; i < 60; ++i) text += "\\\"";
+      text += "\", b = '";
+      for (int i = 0; i < 60; ++i) text += "\\\\";
+      text += "') {}\n";
+    }
+    tree.write(std::string("q") + std::to_string(file) + ".ts", text);
+  }
+  const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" +
+                           tree.root() + R"(")";
+  const std::string answer = respond(call + "}}}");
+  EXPECT_LT(answer.size(), 75000u);
+  // The limit is met with a map that still fills most of what it may.
+  EXPECT_GT(answer.size(), 60000u);
+  const std::string asked = respond(call + R"(,"budget":64000}}})");
+  EXPECT_GT(asked.size(), 3 * answer.size());
+  // The tool ranks by references unless told otherwise.
+  Result<FittedMap> whole = build_context_map(tree.root(), 64000, RankingRequest{.ranking = Ranking::References});
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(asked, tool_text("1", *serialize_context_map(whole->map), false));
 }
 
 // The tool reads every language unless the server's setting or its

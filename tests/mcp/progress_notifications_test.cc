@@ -48,6 +48,10 @@ TEST(ProgressNotifications, NotificationLine) {
   EXPECT_EQ(progress_notification(JsonValue(-2), 1, 1, "m"),
             R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"m","progress":1,)"
             R"("progressToken":-2,"total":1}})");
+  // While the total is not known, it is left out.
+  EXPECT_EQ(progress_notification(JsonValue("w"), 7, std::nullopt, "Walked 7 files"),
+            R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"message":"Walked 7 files",)"
+            R"("progress":7,"progressToken":"w"}})");
 }
 
 TEST(ProgressNotifications, NotifierSendsAtItsPace) {
@@ -65,9 +69,44 @@ TEST(ProgressNotifications, NotifierSendsAtItsPace) {
                       progress_notification(JsonValue(std::uint64_t{5}), 3, 3, "Indexed 3/3 files"),
                   }));
 
+  // The walk first, of no known total; the indexing counts on from the files
+  // walked, so the progress only grows; a count that did not grow (a
+  // directory without files) sends nothing.
+  sent.clear();
+  ProgressNotifier walking(JsonValue("w"), sink, std::chrono::milliseconds(0));
+  walking.walked(0);
+  walking.walked(4);
+  walking.walked(4);
+  walking.walked(9);
+  walking.collected(2);
+  walking.indexed(1, 10);
+  walking.indexed(2, 20);
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      progress_notification(JsonValue("w"), 4, std::nullopt, "Walked 4 files"),
+                      progress_notification(JsonValue("w"), 9, std::nullopt, "Walked 9 files"),
+                      progress_notification(JsonValue("w"), 10, 11, "Indexed 1/2 files"),
+                      progress_notification(JsonValue("w"), 11, 11, "Indexed 2/2 files"),
+                  }));
+
+  // Nothing once the request is cancelled.
+  sent.clear();
+  CancellationFlag flag;
+  ProgressNotifier cancelled(JsonValue("c"), sink, std::chrono::milliseconds(0), &flag);
+  cancelled.walked(3);
+  cancelled.collected(3);
+  cancelled.indexed(1, 10);
+  flag.raise();
+  cancelled.indexed(2, 20);
+  cancelled.indexed(3, 30);
+  EXPECT_EQ(sent, (std::vector<std::string>{
+                      progress_notification(JsonValue("c"), 3, std::nullopt, "Walked 3 files"),
+                      progress_notification(JsonValue("c"), 4, 6, "Indexed 1/3 files"),
+                  }));
+
   // Nothing before the interval has passed: a short request sends none.
   sent.clear();
   ProgressNotifier paced(JsonValue("t"), sink, std::chrono::hours(1));
+  paced.walked(2);
   paced.collected(2);
   paced.indexed(1, 10);
   paced.indexed(2, 20);

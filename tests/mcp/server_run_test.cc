@@ -275,6 +275,34 @@ TEST(ServerSession, AnswersBeforeReadingTheNextLine) {
   EXPECT_EQ(server.finish(), 0);
 }
 
+// A cancel read while its request waits or runs: that request is never
+// answered, the next one is, and cancels of other ids change nothing.
+TEST(ServerSession, NeverAnswersACancelledRequest) {
+  TempTree tree;
+  for (int i = 0; i < 200; ++i) {
+    tree.write(std::string("d") + std::to_string(i % 7) + "/f" + std::to_string(i) + ".py", "def f():\n    pass\n");
+  }
+  const std::string map = R"({"method":"get_map","params":{"path":")" + tree.root() + R"("},"id":)";
+  auto cancel = [](const std::string& id) {
+    return R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":)" + id + "}}\n";
+  };
+  LiveServer server;
+  // Whether the reader sees the cancel before or after the request starts,
+  // the request goes unanswered.
+  server.send(map + "\"a\"}\n" + cancel("\"a\"") + "{\"method\":\"nope\",\"id\":1}\n");
+  EXPECT_EQ(server.receive_line(), unknown("1", "nope"));
+  // Two waiting behind a third: the cancelled one of them never starts.
+  server.send(map + "\"b\"}\n" + map + "\"c\"}\n" + map + "\"d\"}\n" + cancel("\"c\"") + cancel("\"b\""));
+  const std::string d = server.receive_line();
+  EXPECT_TRUE(d.starts_with(R"({"id":"d","jsonrpc":"2.0","result":{"map":)")) << d;
+  // Cancels of ids unknown, or already answered, and malformed ones.
+  server.send(cancel("\"d\"") + cancel("99") + R"({"method":"notifications/cancelled","params":{}})" + "\n" +
+              "{\"method\":\"nope\",\"id\":2}\n");
+  EXPECT_EQ(server.receive_line(), unknown("2", "nope"));
+  EXPECT_EQ(server.finish(), 0);
+  EXPECT_EQ(server.receive_line(), "");
+}
+
 TEST(ServerSession, RetriesReadsInterruptedBySignals) {
   LiveServer server;
   server.interrupt_while_waiting();

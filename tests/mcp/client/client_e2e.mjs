@@ -1,6 +1,8 @@
 // Connects the official MCP client SDK to `brevlo mcp` over stdio and checks the
-// handshake, the tool listing, get_map calls, progress on a large tree and a
-// clean shutdown.
+// handshake, the tool listing, get_map calls whose structured content the SDK
+// validates against the tool's output schema, progress on a large tree,
+// cancellation through an AbortSignal and through a timeout, and a clean
+// shutdown.
 // Usage: node client_e2e.mjs /path/to/brevlo
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -23,6 +25,12 @@ try {
     "export class App {\n  run(): void {}\n}\nexport function main(argv: string[]) {}\n");
   writeFileSync(join(tree, "tool.py"), "class Tool:\n    def use(self):\n        pass\n");
   writeFileSync(join(tree, "lib.rs"), "pub struct Lib;\nfn helper() {}\n");
+  // More trees for the output schema: escapes in signatures, nothing to map.
+  mkdirSync(join(tree, "escapes"));
+  writeFileSync(join(tree, "escapes", "q.ts"),
+    'export function quote(s = "\\"\\\\", t = \'\\t\') {}\nexport interface Naïve { é: number }\n');
+  mkdirSync(join(tree, "docs"));
+  writeFileSync(join(tree, "docs", "README.md"), "# nothing to map\n");
 
   // The tool ranks by references unless the server's BREVLO_RANKING says
   // otherwise; `map` ranks by declarations unless told.
@@ -48,6 +56,10 @@ try {
   assert.equal(getMap.inputSchema.type, "object");
   assert.ok(getMap.inputSchema.properties.path, "schema has path");
   assert.ok(getMap.inputSchema.properties.budget, "schema has budget");
+  assert.equal(getMap.outputSchema?.type, "object", "get_map declares its output");
+  assert.equal(typeof getMap.title, "string");
+  assert.deepEqual(getMap.annotations,
+                   { title: getMap.title, readOnlyHint: true, idempotentHint: true, openWorldHint: false });
 
   for (const budget of [8000, "8k"]) {
     const result = await client.callTool({ name: "get_map", arguments: { path: tree, budget } });
@@ -55,12 +67,23 @@ try {
     assert.equal(result.content.length, 1);
     assert.equal(result.content[0].type, "text");
     assert.equal(result.content[0].text, expectedMap, `budget ${budget}`);
+    assert.deepEqual(result.structuredContent, JSON.parse(expectedMap), `budget ${budget}`);
+  }
+  // The SDK checks every structured result against the output schema and
+  // throws on a mismatch, so each of these calls is a validation.
+  for (const path of [tree, join(tree, "escapes"), join(tree, "docs"), join(tree, "tool.py")]) {
+    for (const budget of [undefined, 1, 8000]) {
+      const result = await client.callTool({ name: "get_map", arguments: budget ? { path, budget } : { path } });
+      assert.equal(result.isError, false, `${path} at ${budget}`);
+      assert.deepEqual(result.structuredContent, JSON.parse(result.content[0].text), `${path} at ${budget}`);
+    }
   }
 
   const missing = join(tree, "does-not-exist");
   const failed = await client.callTool({ name: "get_map", arguments: { path: missing } });
   assert.equal(failed.isError, true);
   assert.equal(failed.content[0].text, `failed to resolve root path: ${missing}`);
+  assert.equal(failed.structuredContent, undefined);
 
   assert.deepEqual(await client.ping(), {});
   assert.deepEqual(clientErrors, []);
@@ -74,7 +97,10 @@ try {
   // one's exit status is not asserted.
   const progressClient = new Client({ name: "brevlo-client-test", version: "1.0.0" });
   progressClient.onerror = (error) => clientErrors.push(error);
-  await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], env, stderr: "pipe" }));
+  // Without the server's cache every call on the large tree parses it whole,
+  // so a call cancelled early still had seconds of work before it.
+  await progressClient.connect(new StdioClientTransport({ command: brevlo, args: ["mcp"], stderr: "pipe",
+                                                          env: { ...env, BREVLO_CACHE_MB: "0" } }));
 
   // A tree large enough to take a few seconds, of long function bodies with
   // few declarations: parsing takes the time, so little is left to do after
@@ -92,7 +118,9 @@ try {
     writeFileSync(join(dir, `f${i}.ts`), text + "  return total;\n}\n");
   }
   const mapStarted = Date.now();
-  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big], { maxBuffer: 1 << 30, ...byReferences })
+  // A call without a budget gets the default its input schema shows.
+  const toolBudget = String(getMap.inputSchema.properties.budget.default);
+  const bigMap = execFileSync(brevlo, ["map", "--json", "-p", big, "-b", toolBudget], { maxBuffer: 1 << 30, ...byReferences })
     .toString()
     .slice(0, -1);
   const timeout = Math.max(1000, Math.round((Date.now() - mapStarted) / 2));
@@ -105,14 +133,48 @@ try {
   });
   const took = Date.now() - started;
   assert.equal(mapped.isError, false);
-  assert.equal(mapped.content[0].text, bigMap, "the map after progress is the map");
+  assert.ok(mapped.content[0].text === bigMap, "the map after progress is the map");
   assert.ok(progress.length >= 1, `no progress in a call of ${took} ms`);
   for (const [i, update] of progress.entries()) {
-    assert.equal(update.total, bigFiles);
-    assert.ok(Number.isInteger(update.progress) && update.progress >= 1 && update.progress <= bigFiles);
     if (i > 0) assert.ok(update.progress > progress[i - 1].progress, "progress strictly increases");
-    assert.equal(update.message, `Indexed ${update.progress}/${bigFiles} files`);
+    const walked = update.message.match(/^Walked (\d+) files$/);
+    if (walked) {
+      // While the tree is walked the files seen are counted, of no known total.
+      assert.equal(update.progress, Number(walked[1]));
+      assert.equal(update.total, undefined);
+      continue;
+    }
+    // Then the indexing counts on from the files walked, all of them here.
+    const indexed = update.progress - bigFiles;
+    assert.ok(Number.isInteger(indexed) && indexed >= 1 && indexed <= bigFiles, `progress ${update.progress}`);
+    assert.equal(update.total, 2 * bigFiles);
+    assert.equal(update.message, `Indexed ${indexed}/${bigFiles} files`);
   }
+  assert.deepEqual(clientErrors, []);
+
+  // Cancelled calls, through an AbortSignal and through a timeout: the SDK
+  // sends notifications/cancelled, the server stops the map and never answers
+  // it (an answer would reach onerror as one for an unknown id), and the next
+  // call is answered at once: given half of what a whole map took, it only
+  // ends well if the cancelled map stopped.
+  const cancels = [
+    ["AbortSignal", () => {
+      const controller = new AbortController();
+      setTimeout(() => controller.abort("enough"), 300);
+      return { signal: controller.signal };
+    }],
+    ["timeout", () => ({ timeout: 300 })],
+  ];
+  for (const [how, options] of cancels) {
+    await assert.rejects(progressClient.callTool({ name: "get_map", arguments: { path: big } }, undefined, options()),
+                         (error) => how === "timeout" ? error.code === -32001 : true, how);
+    const next = await progressClient.callTool({ name: "get_map", arguments: { path: tree, budget: 8000 } },
+                                               undefined, { timeout });
+    assert.equal(next.content[0].text, expectedMap, `the call after a cancel through ${how}`);
+  }
+  // The big tree after the cancels maps as it did before them.
+  const again = await progressClient.callTool({ name: "get_map", arguments: { path: big } });
+  assert.ok(again.content[0].text === bigMap, "the map after the cancels is the map");
   assert.deepEqual(clientErrors, []);
   await progressClient.close();
   console.log(`MCP client session passed (${progress.length} progress notifications in ${took} ms, ` +
