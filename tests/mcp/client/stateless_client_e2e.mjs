@@ -135,16 +135,21 @@ try {
   }
   dirs.file = join(dirs.languages, "tool.py");
 
-  // A large tree, to have a map worth cancelling: long function bodies make
-  // the parsing take seconds.
-  const big = join(scratch, "big");
-  for (let i = 0; i < 800; ++i) {
-    let text = `export function compute${i}(input: number[], limit: number): number {\n  let total = 0;\n`;
-    for (let k = 0; k < 60; ++k) {
-      text += `  for (const value of input) { total += value * ${k}; if (total > limit) { total -= ${k + 7}; } }\n`;
+  // Large trees, to have maps worth cancelling: long function bodies make the
+  // parsing take a while. Each cancelled case gets a tree of its own, so that
+  // what the server learnt from an earlier cancelled run never shortens it.
+  const makeBig = (name) => {
+    const root = join(scratch, name);
+    for (let i = 0; i < 800; ++i) {
+      let text = `export function compute${i}(input: number[], limit: number): number {\n  let total = 0;\n`;
+      for (let k = 0; k < 60; ++k) {
+        text += `  for (const value of input) { total += value * ${k}; if (total > limit) { total -= ${k + 7}; } }\n`;
+      }
+      write(root, { [`d${i % 53}/f${i}.ts`]: text + "  return total;\n}\n" });
     }
-    write(big, { [`d${i % 53}/f${i}.ts`]: text + "  return total;\n}\n" });
-  }
+    return root;
+  };
+  const big = makeBig("big");
 
   const session = new Session();
   const cancelled = new Set();
@@ -258,7 +263,6 @@ try {
     assert.deepEqual(answer.id, callId);
     assert.equal(answer.result.content[0].text, smallMap);
   };
-  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
   // An unknown id, and a malformed cancel, are passed over.
   cancel("never-sent");
@@ -267,16 +271,28 @@ try {
   call("after-unknown", dirs.languages);
   await expectSmallMap("after-unknown");
 
-  // Cancelled at once (before or during the walk), during the indexing, and
-  // with progress asked for.
-  for (const [label, wait, extra] of [["at-once", 0, {}], ["indexing", 400, {}],
-                                       ["progress", 400, { progressToken: "p" }]]) {
-    call(`big-${label}`, big, extra);
-    await pause(wait);
-    cancel(`big-${label}`);
-    call(`small-${label}`, dirs.languages);
-    await expectSmallMap(`small-${label}`);
-  }
+  // Reads lines up to the first progress notification for `token` that
+  // `wanted` accepts; an answer before it means the map finished too soon.
+  const progressOf = async (token, wanted) => {
+    while (true) {
+      const message = JSON.parse(await session.nextLine());
+      assert.equal(message.method, "notifications/progress", `a line before progress for ${token}: ${JSON.stringify(message)}`);
+      if (message.params.progressToken === token && wanted(message.params)) return;
+    }
+  };
+
+  // Cancelled at once (before or during the walk), and once its indexing has
+  // begun (progress with a total: files known, parsing under way).
+  call("big-at-once", makeBig("big-at-once"));
+  cancel("big-at-once");
+  call("small-at-once", dirs.languages);
+  await expectSmallMap("small-at-once");
+
+  call("big-indexing", makeBig("big-indexing"), { progressToken: "indexing" });
+  await progressOf("indexing", (params) => params.total !== undefined);
+  cancel("big-indexing");
+  call("small-indexing", dirs.languages);
+  await expectSmallMap("small-indexing");
 
   // A queued request cancelled before it starts: the one before it and the
   // one after it are answered.
@@ -288,8 +304,8 @@ try {
   await expectSmallMap("small-last");
 
   // A burst of cancels for the running request and for ids never sent.
-  call("burst", big);
-  await pause(200);
+  call("burst", makeBig("big-burst"), { progressToken: "burst" });
+  await progressOf("burst", () => true);
   for (let i = 0; i < 50; ++i) cancel(i % 2 ? "burst" : `other-${i}`);
   call("small-burst", dirs.languages);
   await expectSmallMap("small-burst");
@@ -344,11 +360,12 @@ try {
   }
   // Progress for a cancelled request stops once it is cancelled: none comes
   // after the answer to the request behind it.
-  const answeredAfter = session.received.findIndex((line) => JSON.parse(line).id === "small-progress");
+  const answeredAfter = session.received.findIndex((line) => JSON.parse(line).id === "small-indexing");
   assert.ok(answeredAfter >= 0);
   for (const line of session.received.slice(answeredAfter)) {
     const message = JSON.parse(line);
-    assert.ok(message.method !== "notifications/progress", `progress after the cancel: ${line}`);
+    assert.ok(message.method !== "notifications/progress" || message.params.progressToken !== "indexing",
+              `progress after the cancel: ${line}`);
   }
 
   // Older clients, each in a session of its own, shake hands as they always
