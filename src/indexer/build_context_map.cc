@@ -29,6 +29,7 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   Discovery& discovery = found.value();
   IndexedTree& tree = discovery.indexed;
   const SymbolOrder order = rank_symbols(ranking, RankingInput{tree.files, tree.uses, tree.other_uses, tree.other_paths});
+  if (cancelled(options.cancellation)) return Error("cancelled");
   // The uses are done with: freed before the map is made.
   tree.uses = {};
   tree.other_uses = {};

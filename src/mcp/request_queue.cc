@@ -89,4 +89,9 @@ void read_requests(LineReader& input, RequestQueue& queue) {
   }
 }
 
+bool RequestQueue::nothing_waiting() {
+  std::lock_guard lock(mutex_);
+  return waiting_.empty();
+}
+
 }  // namespace brevlo

@@ -53,6 +53,9 @@ class RequestQueue {
   // this finds it answered.
   bool finish();
 
+  // Answering side: no line is waiting to be taken.
+  bool nothing_waiting();
+
  private:
   std::mutex mutex_;
   std::condition_variable arrived_;

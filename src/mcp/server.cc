@@ -109,13 +109,17 @@ Status serve_requests(ServerSession& session, RequestQueue& queue, bool& reader_
     if (auto* failed = std::get_if<InputFailed>(&incoming)) return failed->error;
     std::optional<std::string> response =
         handle_request(session, std::get<Result<JsonRpcRequest>>(incoming), &queue.cancellation());
-    // All that the request used but its answer is freed by now.
-    release_free_memory();
-    if (queue.finish() || !response) continue;
-    // Written straight to the descriptor, so the response is on its way to
-    // the client before the next request starts.
-    response->push_back('\n');
-    if (Status written = write_all(STDOUT_FILENO, *response); !written) return written.error();
+    if (!queue.finish() && response) {
+      // Written straight to the descriptor, so the response is on its way to
+      // the client before the next request starts.
+      response->push_back('\n');
+      if (Status written = write_all(STDOUT_FILENO, *response); !written) return written.error();
+    }
+    response.reset();
+    // All that the request used is freed by now. A request already waiting
+    // (the one behind a cancel, say) would fault those pages straight back
+    // in, so they go back once the server is idle.
+    if (queue.nothing_waiting()) release_free_memory();
   }
 }
 

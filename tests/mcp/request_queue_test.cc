@@ -112,6 +112,20 @@ TEST(RequestQueue, CancelsTheRequestInProgressOrAWaitingOne) {
   }
 }
 
+// The server gives freed memory back only when no line waits: a request
+// taken out by its cancel no longer counts.
+TEST(RequestQueue, ToldWhetherALineWaits) {
+  RequestQueue queue;
+  EXPECT_TRUE(queue.nothing_waiting());
+  queue.push(read_json_rpc_request(R"({"method":"a","id":1})"));
+  queue.push(read_json_rpc_request(R"({"method":"b","id":2})"));
+  EXPECT_EQ(describe(queue.take()), "a#1");
+  EXPECT_FALSE(queue.nothing_waiting());
+  queue.cancel(*parse_json_value("2"));
+  EXPECT_FALSE(queue.finish());
+  EXPECT_TRUE(queue.nothing_waiting());
+}
+
 // The reader over a file of lines: what the answering side takes.
 std::vector<std::string> read_all(const std::string& input) {
   TempTree files;
