@@ -177,6 +177,41 @@ class EndToEndTest(unittest.TestCase):
             self.assertEqual(missing.returncode, 2)
             self.assertIn("name the repositories", missing.stderr)
 
+    def test_focus_reaches_the_map(self):
+        # A module used by the main file alone, among larger modules that everything uses: only a map told of
+        # the main file has room for it at 1,024 tokens.
+        with tempfile.TemporaryDirectory() as scratch:
+            repo = Repository(os.path.join(scratch, "proj"))
+            files = [("app/main.py", "from lib.lonely import lonely_helper\ndef run_app():\n    lonely_helper()\n"),
+                     ("lib/lonely.py", "def lonely_helper():\n    return 1\n")]
+            for i in range(12):
+                body = "".join(f"def shared_{i}_{j}(first_argument, second_argument, third_argument):\n"
+                               f"    return first_argument\n" for j in range(15))
+                files.append((f"lib/shared_{i}.py", body))
+                uses = "".join(f"from lib.shared_{i} import shared_{i}_{j}\nshared_{i}_{j}(1, 2, 3)\n"
+                               for j in range(15))
+                files.extend((f"users/user_{i}_{k}.py", uses) for k in range(4))
+            repo.commit("root", write=files)
+            repo.commit("change", write=[("app/main.py", files[0][1] + "    lonely_helper()\n" * 3),
+                                         ("lib/lonely.py", "def lonely_helper():\n    return 2\n")])
+            build = os.path.join(scratch, "build")
+            os.mkdir(build)
+            os.symlink(os.path.abspath(BREVLO), os.path.join(build, "brevlo"))
+            tables = []
+            for via in ("server", "map"):
+                run = subprocess.run([sys.executable, os.path.join(BENCH, "task-bench"), "--build", build, "--focus",
+                                      "--mentions", "--via", via, "--budgets", "1024", repo.root],
+                                     capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                tables.append(run.stdout)
+            self.assertEqual(tables[0], tables[1])
+            self.assertEqual(tables[0].splitlines()[2:6], [
+                "| proj | 1 | 1 | 100% | declarations | none | 0% (0%) |",
+                "| proj | 1 | 1 | 100% | references | none | 0% (0%) |",
+                "| proj | 1 | 1 | 100% | references | main file | 100% (100%) |",
+                "| proj | 1 | 1 | 100% | references | main file, subject | 100% (100%) |",
+            ])
+
 
 if __name__ == "__main__":
     unittest.main()
