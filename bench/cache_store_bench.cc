@@ -85,7 +85,7 @@ std::string serialise(const brevlo::IndexedFile& file) {
 
 std::vector<Entry> entries_of(const std::string& root) {
   std::vector<Entry> entries;
-  brevlo::SymbolExtractor extractor;
+  brevlo::IndexingWorker worker;
   for (const brevlo::WalkedFile& walked : brevlo::collect_files(root, brevlo::is_recognised_file)) {
     auto language = brevlo::language_for_path(walked.path);
     if (!language) continue;
@@ -95,7 +95,7 @@ std::vector<Entry> entries_of(const std::string& root) {
     Entry entry;
     entry.key.append(reinterpret_cast<const char*>(&hash), sizeof hash);
     entry.key.append(16, '\x5a');
-    entry.value = serialise(brevlo::index_file(walked.path, *language, extractor, brevlo::Gathering{.uses = true}));
+    entry.value = serialise(brevlo::index_file(walked.path, *language, worker, brevlo::Gathering{.uses = true}));
     entry.path = walked.path;
     entry.status.assign(48, '\x01');
     entry.status.append(reinterpret_cast<const char*>(&hash), sizeof hash);

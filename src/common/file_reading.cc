@@ -57,8 +57,12 @@ Status read_into(int dir_fd, const char* path, ObservedRead& read, bool observe)
   if (!S_ISREG(status.st_mode)) return Error("not a regular file");
 
   // Read straight into the result, sized from the file status; a file that
-  // grows meanwhile is read to its end all the same.
+  // grows meanwhile is read to its end all the same. A text kept from an
+  // earlier read lends its storage, so a file that fits costs no allocation,
+  // but not past 1 MiB: a worker would hold its largest text to the end.
   std::string& text = read.text;
+  constexpr std::size_t kLentBytes = std::size_t{1} << 20;
+  if (text.capacity() > kLentBytes) std::string().swap(text);
   std::size_t length = 0;
   text.resize(static_cast<std::size_t>(status.st_size) + 1);
   while (true) {
@@ -84,12 +88,17 @@ Result<std::string> read_regular_file(int dir_fd, const char* path) {
   return std::move(read.text);
 }
 
-Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path) {
-  ObservedRead read;
+Status read_regular_file_observed(int dir_fd, const char* path, ObservedRead& read) {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);
   read.started_ns = static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  if (Status done = read_into(dir_fd, path, read, true); !done) return done.error();
+  read.at_end = {};
+  return read_into(dir_fd, path, read, true);
+}
+
+Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path) {
+  ObservedRead read;
+  if (Status done = read_regular_file_observed(dir_fd, path, read); !done) return done.error();
   return read;
 }
 

@@ -31,4 +31,10 @@ struct ObservedRead {
 // read_regular_file, observed.
 Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path);
 
+// The same into `read`, whose text's storage is reused: reading files one
+// after another into one ObservedRead allocates only for a file larger than
+// those before it or larger than 1 MiB. On failure `read` holds no
+// meaningful text.
+Status read_regular_file_observed(int dir_fd, const char* path, ObservedRead& read);
+
 }  // namespace brevlo

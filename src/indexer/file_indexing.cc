@@ -11,15 +11,15 @@
 
 namespace brevlo {
 
-IndexedFile index_file(const std::string& path, Language language, SymbolExtractor& extractor,
+IndexedFile index_file(const std::string& path, Language language, IndexingWorker& worker,
                        const Gathering& gathering, ExtractionCache* cache) {
   IndexedFile indexed;
-  Result<ObservedRead> read = read_regular_file_observed(AT_FDCWD, path.c_str());
-  if (!read) return indexed;
-  const std::string& text = read->text;
+  ObservedRead& read = worker.read;
+  if (!read_regular_file_observed(AT_FDCWD, path.c_str(), read)) return indexed;
+  const std::string& text = read.text;
   indexed.text_bytes = text.size();
-  const FileStatus opened = file_status_of(read->at_open);
-  if (opened == file_status_of(read->at_end)) indexed.read = ReadStamp{opened, read->started_ns};
+  const FileStatus opened = file_status_of(read.at_open);
+  if (opened == file_status_of(read.at_end)) indexed.read = ReadStamp{opened, read.started_ns};
   if (cache != nullptr) {
     indexed.content = content_hash(text);
     if (std::optional<IndexedFile> found = cache->find_content(path, *indexed.content, gathering)) {
@@ -29,7 +29,7 @@ IndexedFile index_file(const std::string& path, Language language, SymbolExtract
     }
   }
   if (!is_valid_utf8(text)) return indexed;
-  ExtractedText extracted = extractor.extract(text, language, gathering);
+  ExtractedText extracted = worker.extractor.extract(text, language, gathering);
   indexed.symbols = std::move(extracted.symbols);
   indexed.uses = std::move(extracted.uses);
   return indexed;

@@ -4,19 +4,30 @@
 
 #include "cache/extraction_cache.h"
 #include "cache/indexed_file.h"
+#include "common/file_reading.h"
 #include "languages/extraction.h"
 #include "languages/language.h"
 #include "languages/symbol_extractor.h"
 
 namespace brevlo {
 
+// What one worker keeps from one file to the next: its extractor (parsers and
+// cursors hold per-parse state) and the storage of the last text it read.
+// Reusing that storage spares an allocation per file, and with it the
+// allocator's sweep over the small blocks the previous parse freed (measured
+// on rxjs: -1.5% instructions, -10% first-level data cache misses).
+struct IndexingWorker {
+  SymbolExtractor extractor;
+  ObservedRead read;
+};
+
 // Reads the file at `path` whole, checks that it is UTF-8 and extracts its
-// symbols with `extractor`. A file that cannot be opened or read, is not a
-// regular file or is not valid UTF-8 gives no symbols. The work one worker
-// does per file, with the extractor that worker owns. It also gathers what
-// `gathering` asks for. With a `cache`, the text's content hash is taken and
-// looked up there before it is parsed; the result carries it either way.
-IndexedFile index_file(const std::string& path, Language language, SymbolExtractor& extractor,
+// symbols with `worker`'s extractor. A file that cannot be opened or read, is
+// not a regular file or is not valid UTF-8 gives no symbols. The work one
+// worker does per file. It also gathers what `gathering` asks for. With a
+// `cache`, the text's content hash is taken and looked up there before it is
+// parsed; the result carries it either way.
+IndexedFile index_file(const std::string& path, Language language, IndexingWorker& worker,
                        const Gathering& gathering = {}, ExtractionCache* cache = nullptr);
 
 }  // namespace brevlo

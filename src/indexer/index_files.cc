@@ -37,11 +37,11 @@ struct Indexed {
   }
 };
 
-// The indexing of every recognised file, each worker with an extractor of its
-// own (parsers and cursors hold per-parse state). Results land in the slot of
-// their file, so the order in which workers finish never shows. Once
-// `cancellation` is raised the parses under way give up and the items left
-// are passed over; `read` marks the files read whole before.
+// The indexing of every recognised file, each worker with an IndexingWorker of
+// its own. Results land in the slot of their file, so the order in which
+// workers finish never shows. Once `cancellation` is raised the parses under
+// way give up and the items left are passed over; `read` marks the files read
+// whole before.
 class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
@@ -49,7 +49,7 @@ class IndexingWork final : public PoolWork {
                std::vector<char>& read, IndexProgress* progress, const CancellationFlag* cancellation, Indexed& indexed)
       : files_(files),
         order_(order),
-        extractors_(workers),
+        workers_(workers),
         gathering_(gathering),
         cache_(cache),
         results_(results),
@@ -64,14 +64,13 @@ class IndexingWork final : public PoolWork {
 
   void run(unsigned worker, std::size_t item) override {
     if (cancelled(cancellation_)) return;
-    std::unique_ptr<SymbolExtractor>& extractor = extractors_[worker];
-    if (!extractor) {
-      extractor = std::make_unique<SymbolExtractor>();
-      extractor->stop_when(cancellation_);
+    std::unique_ptr<IndexingWorker>& state = workers_[worker];
+    if (!state) {
+      state = std::make_unique<IndexingWorker>();
+      state->extractor.stop_when(cancellation_);
     }
     const Recognised& file = order_[item];
-    results_[file.walk_index] =
-        index_file(files_[file.walk_index].path, file.language, *extractor, gathering_, cache_);
+    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *state, gathering_, cache_);
     // A parse cut short by the flag gives part of the file: the flag stays
     // raised, so it is seen here and the result goes unused.
     if (!cancelled(cancellation_)) read_[file.walk_index] = 1;
@@ -85,7 +84,7 @@ class IndexingWork final : public PoolWork {
  private:
   const std::vector<WalkedFile>& files_;
   const std::vector<Recognised>& order_;
-  std::vector<std::unique_ptr<SymbolExtractor>> extractors_;
+  std::vector<std::unique_ptr<IndexingWorker>> workers_;
   Gathering gathering_;
   ExtractionCache* cache_;
   std::vector<IndexedFile>& results_;
@@ -171,11 +170,11 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
-    SymbolExtractor extractor;
-    extractor.stop_when(options.cancellation);
+    IndexingWorker worker;
+    worker.extractor.stop_when(options.cancellation);
     for (const Recognised& file : to_read) {
       if (cancelled(options.cancellation)) break;
-      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, extractor, gathering, cache);
+      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, worker, gathering, cache);
       if (cancelled(options.cancellation)) break;
       read[file.walk_index] = 1;
       indexed.add(results[file.walk_index], options.progress);

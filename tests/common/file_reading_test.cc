@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace brevlo {
 namespace {
@@ -41,6 +42,45 @@ TEST(ReadRegularFile, ReadsWholeFilesAndRefusesOtherKinds) {
   Result<std::string> missing = read_regular_file(AT_FDCWD, (dir + "/missing").c_str());
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().message, os_error(ENOENT).message);
+  std::filesystem::remove_all(dir);
+}
+
+// One ObservedRead lent from file to file, as an indexing worker does: each
+// read gives exactly its own file, whatever the one before it left behind.
+TEST(ReadRegularFile, ReusedReadGivesEachFileExactly) {
+  const std::string dir = make_temp_dir();
+  struct Case {
+    const char* name;
+    std::string content;  // none: the path names no regular file
+    bool regular = true;
+  };
+  const std::vector<Case> cases = {
+      {"long", std::string(5000, 'l') + "end"},
+      {"short", "short"},
+      {"empty", ""},
+      {"missing", "", false},
+      {"after-missing", "abc"},
+      {"over-1MiB", std::string((1 << 20) + 7, 'x')},
+      {"after-large", "tail"},
+      {"fifo", "", false},
+      {"last", std::string(300, 'z')},
+  };
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  for (const Case& c : cases) {
+    if (c.regular) std::ofstream(dir + "/" + c.name, std::ios::binary) << c.content;
+  }
+  ObservedRead read;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status done = read_regular_file_observed(AT_FDCWD, (dir + "/" + c.name).c_str(), read);
+    ASSERT_EQ(done.ok(), c.regular);
+    if (!c.regular) continue;
+    EXPECT_EQ(read.text, c.content);
+    EXPECT_EQ(read.at_open.st_size, static_cast<off_t>(c.content.size()));
+    EXPECT_EQ(read.at_end.st_size, read.at_open.st_size);
+    EXPECT_EQ(read.at_end.st_ino, read.at_open.st_ino);
+    EXPECT_GT(read.started_ns, 0);
+  }
   std::filesystem::remove_all(dir);
 }
 
