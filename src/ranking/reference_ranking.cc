@@ -1,10 +1,12 @@
 #include "ranking/reference_ranking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <numeric>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "common/utf8.h"
@@ -27,10 +29,20 @@ constexpr double kBuildOutput = 1.0 / 2;   // dist/ or build/: ranks below its s
 constexpr double kUnusedShare = 1.0 / 64;
 
 // Discounts of a declaration's score for each one already taken from its
-// file, from its top-level directory, and under its name.
+// file, from its top-level directory (per its expected part, see
+// interleave_by_directory), and under its name. A name already in the map
+// tells a reader little more when it shows up again in another file.
 constexpr double kFileDiscount = 1.0 / 2;
 constexpr double kDirectoryDiscount = 1.0 / 4;
-constexpr double kNameDiscount = 1.0;
+constexpr double kNameDiscount = 4.0;
+
+// A name declared in D files (by authorship, see score_declarations) hands
+// the first of its declarations to be taken 1/D^kFirstShare of its uses, the
+// others 1/D: `new`, `len` or `Error` declared in hundreds of files are among
+// the names most used, and one of their declarations belongs in the map,
+// while the rest add little. Not a cliff: a name of two declarers keeps
+// nearly half its uses for each.
+constexpr double kFirstShare = 0.85;
 
 // How much a use of a name says about which declaration it means: `e`,
 // `t` or `id` are as often a local variable or a parameter as a use of a
@@ -248,6 +260,36 @@ std::string name_key(std::string_view text) {
   return key;
 }
 
+// What a file is about, with the marks of a test file taken off, and
+// whether it had one: "element-at.spec.ts", "test_models.py" and
+// "parser_test.go" are tests of "elementat", "models" and "parser".
+struct FileSubject {
+  std::string key;
+  bool test = false;
+};
+
+FileSubject file_subject(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find('.');
+  std::string_view stem = name.substr(0, dot);
+  const std::string_view rest = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+  bool test = rest.starts_with(".spec.") || rest.starts_with(".test.");
+  for (std::string_view prefix : {"test_", "test-"}) {
+    if (stem.size() > prefix.size() && stem.starts_with(prefix)) {
+      stem.remove_prefix(prefix.size());
+      test = true;
+    }
+  }
+  for (std::string_view suffix : {"_test", "-test", "_spec", "-spec", "_tests"}) {
+    if (stem.size() > suffix.size() && stem.ends_with(suffix)) {
+      stem.remove_suffix(suffix.size());
+      test = true;
+    }
+  }
+  return FileSubject{name_key(stem), test};
+}
+
 std::string_view file_stem(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -317,6 +359,8 @@ struct FileRanks {
   std::vector<double> focus_rank;
   std::vector<std::uint8_t> near_focus;
   std::vector<std::uint8_t> used_by_focus;
+  // Per entry: the test of a focus file, or the file a focus test is about.
+  std::vector<std::uint8_t> counterpart;
 };
 
 // Adds `part` to `personal`, shared among the nodes in proportion to
@@ -327,8 +371,44 @@ void add_restart(std::vector<double>& personal, const std::vector<double>& amoun
   for (std::size_t u = 0; u < personal.size(); ++u) personal[u] += part * amounts[u] / total;
 }
 
+// Per entry: whether it is the test of a focus file or the file that a
+// focus test is about (same subject, one a test and the other not). A test
+// and its subject change together more than any two files that share names;
+// a subject that more than a few files could be ("index", "mod") links none.
+std::vector<std::uint8_t> find_counterparts(const std::vector<FileEntry>& files,
+                                            const std::vector<std::string>& other_paths, const FocusNodes& focus) {
+  std::vector<std::uint8_t> counterpart(files.size(), 0);
+  std::vector<FileSubject> focus_subjects;
+  for (std::size_t u = 0; u < focus.focus.size(); ++u) {
+    if (!focus.focus[u]) continue;
+    FileSubject subject = file_subject(u < files.size() ? std::string_view(files[u].path)
+                                                        : std::string_view(other_paths[u - files.size()]));
+    if (!subject.key.empty()) focus_subjects.push_back(std::move(subject));
+  }
+  if (focus_subjects.empty()) return counterpart;
+  std::vector<FileSubject> subjects(files.size());
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_key;
+  for (std::uint32_t f = 0; f < files.size(); ++f) {
+    if (focus.focus[f]) continue;
+    subjects[f] = file_subject(files[f].path);
+    if (!subjects[f].key.empty()) by_key[subjects[f].key].push_back(f);
+  }
+  for (const FileSubject& wanted : focus_subjects) {
+    const auto at = by_key.find(wanted.key);
+    if (at == by_key.end()) continue;
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t f : at->second) {
+      if (subjects[f].test != wanted.test) found.push_back(f);
+    }
+    if (static_cast<double>(found.size()) > kCommonDeclarers) continue;
+    for (std::uint32_t f : found) counterpart[f] = 1;
+  }
+  return counterpart;
+}
+
 FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
-                     const std::vector<FileUses>& other_uses, const NameGraph& graph, const FocusNodes& focus) {
+                     const std::vector<FileUses>& other_uses, const std::vector<std::string>& other_paths,
+                     const NameGraph& graph, const FocusNodes& focus) {
   FileRanks ranks;
   const std::size_t nodes = uses.size() + other_uses.size();
   std::vector<double>& authorship = ranks.authorship;
@@ -390,6 +470,10 @@ FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<File
     for (std::size_t u = 0; u < nodes; ++u) {
       if (users[u] > 0 || mentioned[u] > 0) ranks.near_focus[u] = 1;
     }
+    ranks.counterpart = find_counterparts(files, other_paths, focus);
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      if (ranks.counterpart[f]) ranks.near_focus[f] = 1;
+    }
     add_restart(personal, focus_files, kFocusRestart);
     add_restart(personal, users, kUsersRestart);
     add_restart(personal, mentioned, kMentionRestart);
@@ -408,6 +492,9 @@ struct DeclarationScores {
   // kShortName; each group best first, then by name and line.
   std::vector<std::vector<std::uint32_t>> sorted;
   std::vector<std::vector<std::uint32_t>> name_index;  // per file, per symbol: the name's index in the graph
+  // Per name: what its declarations' scores are multiplied by once one of
+  // them is taken (its declarers' share beyond the first, see kFirstShare).
+  std::vector<double> repeat_share;
 };
 
 // A declaration scores by the rank of the other files that use its name,
@@ -418,10 +505,17 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
   const std::vector<double>& authorship = ranks.authorship;
   const std::vector<double>& rank = ranks.rank;
   const std::size_t nodes = rank.size();
-  // What the files that use a name hold of rank, all together.
+  // What the files that use a name hold of rank, all together, each file
+  // by the square root of its rank: a central file's use says more than a
+  // peripheral one's, but a name used in a hundred files says more than one
+  // used by a few central ones. Rank alone gathers on the few files most
+  // used, and the names only they use would crowd out the names every file
+  // uses.
+  std::vector<double> user_weight(nodes);
+  for (std::size_t u = 0; u < nodes; ++u) user_weight[u] = std::sqrt(rank[u]);
   std::vector<double> users_rank(graph.ids.size(), 0.0);
   for (std::size_t u = 0; u < nodes; ++u) {
-    for (const std::uint32_t* n = graph.used.begin(u); n != graph.used.end(u); ++n) users_rank[*n] += rank[u];
+    for (const std::uint32_t* n = graph.used.begin(u); n != graph.used.end(u); ++n) users_rank[*n] += user_weight[u];
   }
 
   // A name's uses are shared among the files declaring it by their
@@ -442,6 +536,13 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
   scores.resize(files.size());
   sorted.resize(files.size());
   name_index.resize(files.size());
+  result.repeat_share.resize(graph.ids.size());
+  for (std::size_t n = 0; n < graph.ids.size(); ++n) {
+    // Never above 1: keys only fall as declarations are taken.
+    result.repeat_share[n] = std::min(1.0, std::pow(declarers_authorship[n], kFirstShare - 1));
+  }
+  std::vector<std::uint32_t> repeats;
+  std::unordered_set<std::uint32_t> seen;
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     const std::vector<SymbolEntry>& symbols = files[f].symbols;
     for (const SymbolEntry& symbol : symbols) {
@@ -449,8 +550,8 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
       const auto n = static_cast<std::uint32_t>(std::lower_bound(graph.ids.begin(), graph.ids.end(), id) -
                                                 graph.ids.begin());
       double used_by = users_rank[n];
-      if (std::binary_search(graph.used.begin(f), graph.used.end(f), n)) used_by -= rank[f];
-      used_by *= authorship[f] / declarers_authorship[n] * graph.specificity[n];
+      if (std::binary_search(graph.used.begin(f), graph.used.end(f), n)) used_by -= user_weight[f];
+      used_by *= authorship[f] / std::pow(declarers_authorship[n], kFirstShare) * graph.specificity[n];
       if (focus.any && focus.mentioned_name[n]) used_by *= kMentionBoost;
       // What the focus uses leads its declarer's list.
       if (focus.any && ranks.used_by_focus[n]) used_by *= kFocusUseBoost;
@@ -469,6 +570,19 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
       if (symbols[a].name != symbols[b].name) return symbols[a].name < symbols[b].name;
       return symbols[a].line < symbols[b].line;
     });
+    // A name the file declares again (overloads, a class's constructors)
+    // comes after all its other names: the first already shows the name.
+    repeats.clear();
+    seen.clear();
+    std::size_t kept = 0;
+    for (std::uint32_t s : sorted[f]) {
+      if (seen.insert(name_index[f][s]).second) {
+        sorted[f][kept++] = s;
+      } else {
+        repeats.push_back(s);
+      }
+    }
+    std::copy(repeats.begin(), repeats.end(), sorted[f].begin() + static_cast<std::ptrdiff_t>(kept));
   }
 
   return result;
@@ -516,10 +630,25 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
   // of the directory alone, not of each of its files.
   const auto file_key = [&](std::uint32_t f, std::uint32_t position) {
     const std::uint32_t s = sorted[f][position];
-    return scores[f][s] / (1 + kFileDiscount * taken_from_file[f]) /
-           (1 + kNameDiscount * taken_under_name[name_index[f][s]]);
+    const std::uint32_t n = name_index[f][s];
+    const double key =
+        scores[f][s] / (1 + kFileDiscount * taken_from_file[f]) / (1 + kNameDiscount * taken_under_name[n]);
+    return taken_under_name[n] == 0 ? key : key * declarations.repeat_share[n];
   };
-  const auto directory_factor = [&](std::uint32_t d) { return 1 / (1 + kDirectoryDiscount * taken_from_directory[d]); };
+  // A directory is discounted by what it gave against its expected part:
+  // one directory's worth where they hold the rank evenly, more for one
+  // that holds more of it. A tree whose code sits mostly in one directory
+  // beside a few small ones does not fill its map with the small ones.
+  std::vector<double> directory_rank(directories, 0.0);
+  for (std::size_t f = 0; f < files.size(); ++f) directory_rank[directory_of[f]] += rank[f];
+  const double total_rank = std::accumulate(directory_rank.begin(), directory_rank.end(), 0.0);
+  std::vector<double> expected_part(directories, 1.0);
+  for (std::size_t d = 0; d < directories && total_rank > 0; ++d) {
+    expected_part[d] = std::max(1.0, directory_rank[d] / total_rank * static_cast<double>(directories));
+  }
+  const auto directory_factor = [&](std::uint32_t d) {
+    return 1 / (1 + kDirectoryDiscount * taken_from_directory[d] / expected_part[d]);
+  };
   // Hand-written code first, then the best key; equal keys by path, name,
   // line, then file.
   const auto worse = [&](const Candidate& a, const Candidate& b) {
@@ -551,6 +680,7 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
     ++taken_under_name[name_index[f][s]];
   };
   const auto by_rank_then_path = [&](std::uint32_t a, std::uint32_t b) {
+    if (focus.any && ranks.counterpart[a] != ranks.counterpart[b]) return ranks.counterpart[a] > ranks.counterpart[b];
     const std::vector<double>& by = ranks.focus_rank;
     if (by[a] != by[b]) return by[a] > by[b];
     return files[a].path < files[b].path;
@@ -647,8 +777,6 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
   // hand gives its best declaration before any gives a second, the
   // directories taken by the rank of their files together, so that a map
   // with room for them shows the whole tree and not only its largest parts.
-  std::vector<double> directory_rank(directories, 0.0);
-  for (std::size_t f = 0; f < files.size(); ++f) directory_rank[directory_of[f]] += rank[f];
   std::vector<std::uint32_t> by_rank(directories);
   std::iota(by_rank.begin(), by_rank.end(), 0);
   std::sort(by_rank.begin(), by_rank.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -750,7 +878,7 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
                                const Focus& focus) {
   const NameGraph graph = build_graph(files, uses, other_uses);
   const FocusNodes focus_nodes = find_focus(files, other_paths, graph, focus);
-  const FileRanks ranks = rank_files(files, uses, other_uses, graph, focus_nodes);
+  const FileRanks ranks = rank_files(files, uses, other_uses, other_paths, graph, focus_nodes);
   const DeclarationScores declarations = score_declarations(files, graph, ranks, focus_nodes);
   SymbolOrder order = interleave_by_directory(files, graph, ranks, declarations, focus_nodes);
   // Ranking never looks at signatures; the map shows them shortened, those

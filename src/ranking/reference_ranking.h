@@ -37,14 +37,17 @@ double authorship_weight(std::string_view path, const FileUses& uses);
 // Files are ranked by a PageRank over the graph of files that use names
 // declared in other files, each use weighted by the name's specificity, with
 // generated, minified and build-output files demoted. A declaration scores
-// by the ranks of the other files that use its name, shared among the files
-// declaring that name, times the name's specificity. The order first takes
+// by the square roots of the ranks of the other files that use its name,
+// shared among the files declaring that name (the first of them to be taken
+// keeps more than an even share), times the name's specificity; a name a file
+// declares again comes after the file's other names. The order first takes
 // the best declaration of each top-level directory that holds code written by
 // hand, directories by rank; then the best declaration left, each one
 // discounted by how many have already been taken from its file, from its
-// top-level directory and under its name, so that one file or one directory
-// cannot take the budget while others hold declarations used as much, and a
-// name declared in many copies is not repeated. Declarations of generated,
+// top-level directory (against the directory's part of the rank) and under
+// its name, so that one file or one directory cannot take the budget while
+// others hold declarations used as much, and a name declared in many copies
+// is not repeated. Declarations of generated,
 // minified or vendored files come after all others. Ties go by path, name and
 // line. Long signatures are shortened in `files`.
 //

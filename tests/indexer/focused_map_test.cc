@@ -113,6 +113,46 @@ TEST(FocusedMap, FilesUsingTheFocusFileRise) {
   EXPECT_LT(map.find("test/parse_flags.test.ts"), map.find("core/")) << map;
 }
 
+// A test and the file it tests change together even when they share no
+// name: the other comes right after the focus file's outline, before the
+// files that share names with it. A subject that more than a few files
+// could be the test of ("index") links none.
+TEST(FocusedMap, ATestAndTheFileItTestsComeNext) {
+  testing::TempTree tree;
+  write_task_tree(tree);
+  tree.write("lib/ranges.ts", "export function rangeOf(a: number, b: number) { return [a, b]; }\n");
+  tree.write("test/ranges.spec.ts", "export function checksSpans() { schemaPart3('x'); }\n");
+  tree.write("pkg/widget.py", "def draw_widget():\n    pass\n");
+  tree.write("tests/test_widget.py", "def test_draws():\n    assert True\n");
+  tree.write("lib/index.ts", "export function indexEntry() { registryPart4('y'); }\n");
+  for (const char* place : {"a", "b", "c", "d", "e"}) {
+    tree.write(std::string("test/") + place + "/index.spec.ts",
+               std::string("export function checksIndex_") + place + "() {}\n");
+  }
+  struct Case {
+    const char* focus;
+    const char* next;  // the file right after the focus file; "" for another than a test of it
+  } cases[] = {
+      {"test/ranges.spec.ts", "lib/ranges.ts"},
+      {"lib/ranges.ts", "test/ranges.spec.ts"},
+      {"pkg/widget.py", "tests/test_widget.py"},
+      {"tests/test_widget.py", "pkg/widget.py"},
+      {"lib/index.ts", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    const std::string map = focused_outline(tree.root(), kEverything, Focus{.paths = {c.focus}});
+    ASSERT_EQ(map.substr(0, std::string(c.focus).size() + 1), std::string(c.focus) + ":");
+    const std::size_t second = map.find('|') + 1;
+    const std::string next = map.substr(second, map.find(':', second) - second);
+    if (*c.next != '\0') {
+      EXPECT_EQ(next, c.next) << map;
+    } else {
+      EXPECT_EQ(next.find("index.spec"), std::string::npos) << map;
+    }
+  }
+}
+
 // Mentions: a declaration named by them and a file named like them come
 // first, whatever case or separators the agent wrote them in.
 TEST(FocusedMap, MentionsOfADeclarationAndAFile) {

@@ -190,6 +190,93 @@ TEST(RankByReferences, AShortNameNeverLeadsItsDirectory) {
   EXPECT_EQ(outline(one.map), "util/format.ts:formatBytes");
 }
 
+// A name that many files use says more than one that only a central file
+// uses: a file's rank counts by its square root, so the thirty users of
+// `coreApi` lift what core.ts uses, yet not above a name eight files use.
+TEST(RankByReferences, ANameManyFilesUseBeatsOneOnlyACentralFileUses) {
+  testing::TempTree tree;
+  tree.write("src/core.ts", "export function coreApi() { return centralOnly(); }\n");
+  tree.write("src/helper.ts", "export function centralOnly() {}\n");
+  tree.write("src/wide.ts", "export function widelyUsed() {}\n");
+  for (int i = 0; i < 30; ++i) tree.write("src/app" + std::to_string(i) + ".ts", "coreApi();\n");
+  for (int i = 0; i < 8; ++i) tree.write("src/tool" + std::to_string(i) + ".ts", "widelyUsed();\n");
+  const FittedMap fitted = by_references(tree.root(), kEverything);
+  EXPECT_EQ(outline(fitted.map), "src/core.ts:coreApi|src/wide.ts:widelyUsed|src/helper.ts:centralOnly");
+}
+
+// A name that a file declares again (a method of two classes, overloads, a
+// class and its constructors) comes after the file's other names: the
+// second `start` shows nothing the first did not.
+TEST(RankByReferences, ANameAFileDeclaresAgainComesAfterItsOtherNames) {
+  testing::TempTree tree;
+  tree.write("src/jobs.py",
+             "class Worker:\n    def start(self):\n        pass\n\n"
+             "class Timer:\n    def start(self):\n        pass\n");
+  for (int i = 0; i < 6; ++i) tree.write("src/run" + std::to_string(i) + ".py", "job.start()\n");
+  tree.write("src/make.py", "Worker()\nTimer()\n");
+  const FittedMap everything = by_references(tree.root(), kEverything);
+  ASSERT_EQ(everything.map.files.size(), 1u);
+  ASSERT_EQ(everything.map.files[0].symbols.size(), 4u);
+  // Room for three of the four.
+  ContextMap three = everything.map;
+  three.files[0].symbols.resize(3);
+  const FittedMap fitted = by_references(tree.root(), (serialized_size(three) + 3) / 4);
+  expect_exact(fitted);
+  EXPECT_EQ(outline(fitted.map), "src/jobs.py:start,Timer,Worker");
+}
+
+// A name declared in many files: one of its declarations comes before a
+// name that fewer files use, though each declarer's share of its uses is
+// smaller; the others come after, since the name is then in the map.
+TEST(RankByReferences, OneDeclarationOfANameManyFilesDeclareComesEarly) {
+  testing::TempTree tree;
+  for (int i = 0; i < 8; ++i) {
+    tree.write("src/shape" + std::to_string(i) + ".py", "class Shape" + std::to_string(i) +
+                                                            ":\n    def area(self):\n        pass\n");
+  }
+  tree.write("src/units.py", "def toMetres(x):\n    pass\n");
+  for (int i = 0; i < 24; ++i) tree.write("src/draw" + std::to_string(i) + ".py", "s.area()\n");
+  for (int i = 0; i < 6; ++i) tree.write("src/size" + std::to_string(i) + ".py", "toMetres(1)\n");
+  const FittedMap fitted = by_references(tree.root(), kEverything);
+  const std::string map = outline(fitted.map);
+  EXPECT_EQ(map.substr(0, map.find('|', map.find('|') + 1)), "src/shape0.py:area,Shape0|src/units.py:toMetres")
+      << map;
+}
+
+// A directory's discount counts against its expected part of the tree: the
+// code of lib/, which nearly every file uses, is not pushed out by the
+// second declarations of small side directories that one file each uses.
+TEST(RankByReferences, ADirectoryHoldingMostOfTheTreeIsNotCrowdedOut) {
+  constexpr int kModules = 24;
+  testing::TempTree tree;
+  std::string users;
+  for (int i = 0; i < kModules; ++i) {
+    const std::string n = std::to_string(i);
+    tree.write("lib/module" + n + ".py", "def libraryCall" + n + "():\n    pass\n");
+    users += "libraryCall" + n + "()\n";
+  }
+  for (int i = 0; i < 2; ++i) tree.write("lib/use" + std::to_string(i) + ".py", users);
+  for (const char* side : {"alpha", "beta", "gamma", "delta"}) {
+    const std::string d = side;
+    tree.write(d + "/tool.py", "def " + d + "First():\n    pass\n\ndef " + d + "Second():\n    pass\n");
+    tree.write(d + "/run.py", d + "First()\n" + d + "First()\n" + d + "Second()\n");
+  }
+  const FittedMap everything = by_references(tree.root(), kEverything);
+  // Room for every declaration but the side directories' seconds: those are
+  // what is left out.
+  ContextMap firsts = everything.map;
+  for (FileEntry& file : firsts.files) {
+    std::erase_if(file.symbols, [](const SymbolEntry& symbol) { return symbol.name.ends_with("Second"); });
+  }
+  const FittedMap fitted = by_references(tree.root(), (serialized_size(firsts) + 3) / 4);
+  expect_exact(fitted);
+  const std::string map = outline(fitted.map);
+  EXPECT_EQ(map.find("Second"), std::string::npos) << map;
+  for (int i = 0; i < kModules; ++i) {
+    EXPECT_NE(map.find("libraryCall" + std::to_string(i)), std::string::npos) << map;
+  }
+}
+
 TEST(RankByReferences, FilesUsedEquallyComeInPathOrder) {
   testing::TempTree tree;
   tree.write("pkg/zeta.py", "def zeta():\n    pass\n");
