@@ -1,7 +1,9 @@
 #include "languages/symbol_extractor.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,14 +27,14 @@ struct CompiledQuery {
 
 // What one language needs to extract symbols, made once and reused for every
 // text of that language. The query that also gathers uses is a second one,
-// made only when a run asks for uses: its captures cost a run that does not
+// taken only when a run asks for uses: its captures cost a run that does not
 // need them a few percent.
 struct SymbolExtractor::LanguageState {
   ParserPtr parser;
   QueryCursorPtr cursor;
   const LanguageRow* row = nullptr;
-  std::optional<CompiledQuery> symbols;
-  std::optional<CompiledQuery> symbols_and_uses;
+  const CompiledQuery* symbols = nullptr;
+  const CompiledQuery* symbols_and_uses = nullptr;
 };
 
 namespace {
@@ -137,6 +139,22 @@ CompiledQuery compile_language_query(Language language, bool with_uses) {
   return compiled;
 }
 
+// The process's one compiled query per language and gathering, compiled the
+// first time any extractor needs it. A cursor only reads its query, so the
+// workers of a run, and the runs of a server, share it: compiling costs more
+// than parsing most files (Ruby's query is a seventh of a run over its
+// corpus), and each worker compiled its own before.
+const CompiledQuery& shared_language_query(Language language, bool with_uses) {
+  struct Slot {
+    std::once_flag compiled_once;
+    std::optional<CompiledQuery> compiled;
+  };
+  static std::array<std::array<Slot, 2>, kLanguageCount> slots;
+  Slot& slot = slots[static_cast<std::size_t>(language)][with_uses ? 1 : 0];
+  std::call_once(slot.compiled_once, [&] { slot.compiled = compile_language_query(language, with_uses); });
+  return *slot.compiled;
+}
+
 }  // namespace
 
 SymbolExtractor::SymbolExtractor() = default;
@@ -156,10 +174,8 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
     slot->row = &language_row(language);
   }
   LanguageState& state = *slot;
-  // Compiling a query costs milliseconds (about 3 ms for TypeScript),
-  // more than parsing most files, so it happens once per language.
-  std::optional<CompiledQuery>& compiled = gathering.uses ? state.symbols_and_uses : state.symbols;
-  if (!compiled) compiled = compile_language_query(language, gathering.uses);
+  const CompiledQuery*& compiled = gathering.uses ? state.symbols_and_uses : state.symbols;
+  if (compiled == nullptr) compiled = &shared_language_query(language, gathering.uses);
 
   ExtractedText extracted;
   if (gathering.uses) note_machine_made(text, extracted.uses);

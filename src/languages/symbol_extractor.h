@@ -19,11 +19,12 @@ struct ExtractedText {
   FileUses uses;  // empty unless asked for
 };
 
-// Extracts symbols from source texts. Holds, per language, one parser, one
-// compiled query and one cursor, created the first time a file of that
-// language comes along and reused for every later file; compiling the
-// TypeScript query alone costs milliseconds, more than parsing most files.
-// One extractor lives for one indexing run.
+// Extracts symbols from source texts. Holds, per language, one parser and one
+// cursor, created the first time a file of that language comes along and
+// reused for every later file; the compiled queries they run are made once
+// per process and shared by every extractor (compiling the TypeScript query
+// alone costs milliseconds, more than parsing most files). One extractor
+// lives for one indexing run, on one thread at a time.
 class SymbolExtractor {
  public:
   SymbolExtractor();
@@ -52,7 +53,7 @@ class SymbolExtractor {
   std::array<std::unique_ptr<LanguageState>, kLanguageCount> states_;
 };
 
-// One-off extraction with a fresh parser and query.
+// One-off extraction with a fresh parser.
 std::vector<SymbolEntry> extract_symbols(std::string_view text, Language language);
 
 }  // namespace brevlo
