@@ -28,7 +28,8 @@ struct IndexedFile {
   FileUses uses;                 // gathered only when asked for
   // Set when the file was read as a regular file and its status did not
   // change between opening it and the end of the read; only then may the
-  // symbols stand for the file as long as that status holds.
+  // symbols stand for the file as long as that status holds. Taken only for
+  // a cache: without one nobody asks.
   std::optional<ReadStamp> read;
   // The hash of the text read, when a cache asked for it.
   std::optional<ContentHash> content;

@@ -96,6 +96,10 @@ Status read_regular_file_observed(int dir_fd, const char* path, ObservedRead& re
   return read_into(dir_fd, path, read, true);
 }
 
+Status read_regular_file_into(int dir_fd, const char* path, ObservedRead& read) {
+  return read_into(dir_fd, path, read, false);
+}
+
 Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path) {
   ObservedRead read;
   if (Status done = read_regular_file_observed(dir_fd, path, read); !done) return done.error();

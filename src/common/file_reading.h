@@ -37,4 +37,10 @@ Result<ObservedRead> read_regular_file_observed(int dir_fd, const char* path);
 // meaningful text.
 Status read_regular_file_observed(int dir_fd, const char* path, ObservedRead& read);
 
+// Only the text into `read.text`, reusing its storage the same way, when
+// nobody will ask whether the file changed since: no clock reading and no
+// status after the last read (`at_open` is still filled, `at_end` and
+// `started_ns` are left as they were).
+Status read_regular_file_into(int dir_fd, const char* path, ObservedRead& read);
+
 }  // namespace brevlo

@@ -15,11 +15,15 @@ IndexedFile index_file(const std::string& path, Language language, IndexingWorke
                        const Gathering& gathering, ExtractionCache* cache) {
   IndexedFile indexed;
   ObservedRead& read = worker.read;
-  if (!read_regular_file_observed(AT_FDCWD, path.c_str(), read)) return indexed;
+  if (cache == nullptr) {
+    if (!read_regular_file_into(AT_FDCWD, path.c_str(), read)) return indexed;
+  } else {
+    if (!read_regular_file_observed(AT_FDCWD, path.c_str(), read)) return indexed;
+    const FileStatus opened = file_status_of(read.at_open);
+    if (opened == file_status_of(read.at_end)) indexed.read = ReadStamp{opened, read.started_ns};
+  }
   const std::string& text = read.text;
   indexed.text_bytes = text.size();
-  const FileStatus opened = file_status_of(read.at_open);
-  if (opened == file_status_of(read.at_end)) indexed.read = ReadStamp{opened, read.started_ns};
   if (cache != nullptr) {
     indexed.content = content_hash(text);
     if (std::optional<IndexedFile> found = cache->find_content(path, *indexed.content, gathering)) {

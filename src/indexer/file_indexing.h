@@ -25,8 +25,8 @@ struct IndexingWorker {
 // symbols with `worker`'s extractor. A file that cannot be opened or read, is
 // not a regular file or is not valid UTF-8 gives no symbols. The work one
 // worker does per file. It also gathers what `gathering` asks for. With a
-// `cache`, the text's content hash is taken and looked up there before it is
-// parsed; the result carries it either way.
+// `cache`, the read is stamped, and the text's content hash is taken and
+// looked up there before it is parsed; the result carries both either way.
 IndexedFile index_file(const std::string& path, Language language, IndexingWorker& worker,
                        const Gathering& gathering = {}, ExtractionCache* cache = nullptr);
 

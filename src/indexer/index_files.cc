@@ -132,6 +132,11 @@ std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gatheri
   return to_read;
 }
 
+// The threads a run may index on, before it knows how many files it has.
+unsigned worker_count(const IndexOptions& options) {
+  return options.threads != 0 ? options.threads : available_cpus();
+}
+
 }  // namespace
 
 bool is_recognised_file(std::string_view name) {
@@ -166,7 +171,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   IndexedTree tree;
   // Which files of to_read were read whole, by walk index.
   std::vector<char> read(files.size(), 0);
-  unsigned workers = options.threads != 0 ? options.threads : available_cpus();
+  unsigned workers = worker_count(options);
   if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
@@ -216,8 +221,13 @@ Result<Discovery> discover(std::string_view root, const Gathering& gathering, co
   if (!resolved) return resolved.error();
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
-  std::vector<WalkedFile> files = collect_files(discovery.resolved_root, recognised_files(languages),
-                                                WalkWatch{options.progress, options.cancellation});
+  // A recognised file's status is for the cache's lookup and, on several
+  // threads, for its size (largest files first); a run with neither skips
+  // the status call per file.
+  const bool statuses_wanted = options.cache != nullptr || worker_count(options) > 1;
+  std::vector<WalkedFile> files =
+      collect_files(discovery.resolved_root, statuses_wanted ? recognised_files(languages) : StatusWanted{},
+                    WalkWatch{options.progress, options.cancellation});
   // A walk cut short must not reach the cache, which would take the files it
   // missed for files that are gone.
   if (cancelled(options.cancellation)) return Error("cancelled");

@@ -45,8 +45,9 @@ TEST(ReadRegularFile, ReadsWholeFilesAndRefusesOtherKinds) {
   std::filesystem::remove_all(dir);
 }
 
-// One ObservedRead lent from file to file, as an indexing worker does: each
-// read gives exactly its own file, whatever the one before it left behind.
+// One ObservedRead lent from file to file, as an indexing worker does, read
+// observed and unobserved in turn: each read gives exactly its own file,
+// whatever the one before it left behind.
 TEST(ReadRegularFile, ReusedReadGivesEachFileExactly) {
   const std::string dir = make_temp_dir();
   struct Case {
@@ -69,17 +70,25 @@ TEST(ReadRegularFile, ReusedReadGivesEachFileExactly) {
   for (const Case& c : cases) {
     if (c.regular) std::ofstream(dir + "/" + c.name, std::ios::binary) << c.content;
   }
-  ObservedRead read;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Status done = read_regular_file_observed(AT_FDCWD, (dir + "/" + c.name).c_str(), read);
-    ASSERT_EQ(done.ok(), c.regular);
-    if (!c.regular) continue;
-    EXPECT_EQ(read.text, c.content);
-    EXPECT_EQ(read.at_open.st_size, static_cast<off_t>(c.content.size()));
-    EXPECT_EQ(read.at_end.st_size, read.at_open.st_size);
-    EXPECT_EQ(read.at_end.st_ino, read.at_open.st_ino);
-    EXPECT_GT(read.started_ns, 0);
+  for (const bool observe_first : {true, false}) {
+    ObservedRead read;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      const bool observe = (i % 2 == 0) == observe_first;
+      SCOPED_TRACE(std::string(c.name) + (observe ? " observed" : " unobserved"));
+      const std::string path = dir + "/" + c.name;
+      Status done = observe ? read_regular_file_observed(AT_FDCWD, path.c_str(), read)
+                            : read_regular_file_into(AT_FDCWD, path.c_str(), read);
+      ASSERT_EQ(done.ok(), c.regular);
+      if (!c.regular) continue;
+      EXPECT_EQ(read.text, c.content);
+      EXPECT_EQ(read.at_open.st_size, static_cast<off_t>(c.content.size()));
+      if (observe) {
+        EXPECT_EQ(read.at_end.st_size, read.at_open.st_size);
+        EXPECT_EQ(read.at_end.st_ino, read.at_open.st_ino);
+        EXPECT_GT(read.started_ns, 0);
+      }
+    }
   }
   std::filesystem::remove_all(dir);
 }
