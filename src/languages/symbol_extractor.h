@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -48,9 +49,24 @@ class SymbolExtractor {
   void stop_when(const CancellationFlag* cancellation);
 
  private:
+  // A declaration matched in a tree, by its places in the text.
+  struct FoundSymbol {
+    std::uint32_t name_start = 0;
+    std::uint32_t name_end = 0;
+    std::uint32_t declaration_start = 0;  // after leading annotations
+    std::uint32_t declaration_end = 0;
+    std::uint64_t line = 0;
+    SymbolKind kind = SymbolKind::Other;
+    bool signature_through_name = false;  // else the declaration's first line
+  };
+
   const CancellationFlag* cancellation_ = nullptr;
   struct LanguageState;
   std::array<std::unique_ptr<LanguageState>, kLanguageCount> states_;
+  // What the last text's tree gave, kept for the next text's (up to 1 MiB
+  // each, as a worker keeps its read storage).
+  std::vector<FoundSymbol> found_;
+  std::vector<NameId> found_names_;
 };
 
 // One-off extraction with a fresh parser.
