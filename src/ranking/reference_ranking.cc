@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <numeric>
 #include <queue>
 #include <unordered_map>
@@ -37,12 +38,15 @@ constexpr double kDirectoryDiscount = 1.0 / 4;
 constexpr double kNameDiscount = 4.0;
 
 // A name declared in D files (by authorship, see score_declarations) hands
-// the first of its declarations to be taken 1/D^kFirstShare of its uses, the
+// the first of its declarations to be taken 1/(1 + log2 D) of its uses, the
 // others 1/D: `new`, `len` or `Error` declared in hundreds of files are among
-// the names most used, and one of their declarations belongs in the map,
-// while the rest add little. Not a cliff: a name of two declarers keeps
-// nearly half its uses for each.
-constexpr double kFirstShare = 0.85;
+// the names most used, and one of their declarations stands for the name in
+// the map, while the rest add little. A name of two declarers keeps half its
+// uses for the first, one of 600 a tenth. The first share can be this large
+// because a declaration whose name the map already holds waits behind the
+// other declarations of its file (see interleave_by_directory): the
+// name's declarations in other files never hold those files back.
+double first_share(double declarers) { return 1 / (1 + std::log2(std::max(1.0, declarers))); }
 
 // How much a use of a name says about which declaration it means: `e`,
 // `t` or `id` are as often a local variable or a parameter as a use of a
@@ -354,7 +358,8 @@ struct FileRanks {
   std::vector<double> rank;  // 1 on average
   // With a focus: the ranks of the PageRank that restarts at it, which
   // order the files near it; per node, whether it uses a name that a focus
-  // file declares, declares a name that one uses, or is mentioned; per name,
+  // file declares, declares a name that one uses, is mentioned, or is a
+  // focus file's test, subject or namesake (see find_namesakes); per name,
   // whether a focus file uses it. Empty without a focus.
   std::vector<double> focus_rank;
   std::vector<std::uint8_t> near_focus;
@@ -404,6 +409,56 @@ std::vector<std::uint8_t> find_counterparts(const std::vector<FileEntry>& files,
     for (std::uint32_t f : found) counterpart[f] = 1;
   }
   return counterpart;
+}
+
+// The first word of a file's name, '_' in front left out: "iterate" of
+// "iterate-each-value.ts", "model" of "_model_construction.py" and of
+// "modelFields.ts"; words end at '-', '_', '.' and where a capital follows a
+// small letter.
+std::string_view first_word(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  while (!name.empty() && name.front() == '_') name.remove_prefix(1);
+  std::size_t end = 0;
+  for (; end < name.size(); ++end) {
+    const char c = name[end];
+    if (c == '-' || c == '_' || c == '.') break;
+    if (end > 0 && c >= 'A' && c <= 'Z' && name[end - 1] >= 'a' && name[end - 1] <= 'z') break;
+  }
+  return name.substr(0, end);
+}
+
+std::string_view parent_directory(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// Per entry: whether it sits beside a focus file and its name starts with
+// the same word: `iterate-each-value.ts` beside `iterate-buffered-values.ts`,
+// `_fields.py` beside `fields.py`. Files named alike in one directory are
+// parts of one thing and change together, whether or not they share a name
+// few files declare. A word shorter than three characters, or one that more
+// than a few files beside the focus start with (`test_`, `use-`), links none.
+std::vector<std::uint8_t> find_namesakes(const std::vector<FileEntry>& files,
+                                         const std::vector<std::string>& other_paths, const FocusNodes& focus) {
+  std::vector<std::uint8_t> namesake(files.size(), 0);
+  if (std::none_of(focus.focus.begin(), focus.focus.end(), [](std::uint8_t f) { return f != 0; })) return namesake;
+  // The other files by directory and first word.
+  std::map<std::pair<std::string_view, std::string_view>, std::vector<std::uint32_t>> by_place;
+  for (std::uint32_t f = 0; f < files.size(); ++f) {
+    if (!focus.focus[f]) by_place[{parent_directory(files[f].path), first_word(files[f].path)}].push_back(f);
+  }
+  for (std::size_t u = 0; u < focus.focus.size(); ++u) {
+    if (!focus.focus[u]) continue;
+    const std::string_view path =
+        u < files.size() ? std::string_view(files[u].path) : std::string_view(other_paths[u - files.size()]);
+    const std::string_view word = first_word(path);
+    if (word.size() <= kShortName) continue;
+    const auto at = by_place.find({parent_directory(path), word});
+    if (at == by_place.end() || static_cast<double>(at->second.size()) > kCommonDeclarers) continue;
+    for (std::uint32_t f : at->second) namesake[f] = 1;
+  }
+  return namesake;
 }
 
 FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
@@ -471,8 +526,9 @@ FileRanks rank_files(const std::vector<FileEntry>& files, const std::vector<File
       if (users[u] > 0 || mentioned[u] > 0) ranks.near_focus[u] = 1;
     }
     ranks.counterpart = find_counterparts(files, other_paths, focus);
+    const std::vector<std::uint8_t> namesakes = find_namesakes(files, other_paths, focus);
     for (std::size_t f = 0; f < files.size(); ++f) {
-      if (ranks.counterpart[f]) ranks.near_focus[f] = 1;
+      if (ranks.counterpart[f] || namesakes[f]) ranks.near_focus[f] = 1;
     }
     add_restart(personal, focus_files, kFocusRestart);
     add_restart(personal, users, kUsersRestart);
@@ -493,7 +549,7 @@ struct DeclarationScores {
   std::vector<std::vector<std::uint32_t>> sorted;
   std::vector<std::vector<std::uint32_t>> name_index;  // per file, per symbol: the name's index in the graph
   // Per name: what its declarations' scores are multiplied by once one of
-  // them is taken (its declarers' share beyond the first, see kFirstShare).
+  // them is taken (its declarers' share beyond the first, see first_share).
   std::vector<double> repeat_share;
 };
 
@@ -539,7 +595,7 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
   result.repeat_share.resize(graph.ids.size());
   for (std::size_t n = 0; n < graph.ids.size(); ++n) {
     // Never above 1: keys only fall as declarations are taken.
-    result.repeat_share[n] = std::min(1.0, std::pow(declarers_authorship[n], kFirstShare - 1));
+    result.repeat_share[n] = std::min(1.0, 1 / (declarers_authorship[n] * first_share(declarers_authorship[n])));
   }
   std::vector<std::uint32_t> repeats;
   std::unordered_set<std::uint32_t> seen;
@@ -551,7 +607,7 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
                                                 graph.ids.begin());
       double used_by = users_rank[n];
       if (std::binary_search(graph.used.begin(f), graph.used.end(f), n)) used_by -= user_weight[f];
-      used_by *= authorship[f] / std::pow(declarers_authorship[n], kFirstShare) * graph.specificity[n];
+      used_by *= authorship[f] * first_share(declarers_authorship[n]) * graph.specificity[n];
       if (focus.any && focus.mentioned_name[n]) used_by *= kMentionBoost;
       // What the focus uses leads its declarer's list.
       if (focus.any && ranks.used_by_focus[n]) used_by *= kFocusUseBoost;
@@ -593,12 +649,12 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
 // anywhere, discounted by what was already taken from its file, its
 // directory and under its name; code made by a program after all the rest.
 SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const NameGraph& graph,
-                                    const FileRanks& ranks, const DeclarationScores& declarations,
+                                    const FileRanks& ranks, DeclarationScores& declarations,
                                     const FocusNodes& focus) {
   const std::vector<double>& authorship = ranks.authorship;
   const std::vector<double>& rank = ranks.rank;
   const std::vector<std::vector<double>>& scores = declarations.scores;
-  const std::vector<std::vector<std::uint32_t>>& sorted = declarations.sorted;
+  std::vector<std::vector<std::uint32_t>>& sorted = declarations.sorted;
   const std::vector<std::vector<std::uint32_t>>& name_index = declarations.name_index;
   // Top-level directories, numbered in file order; files at the root are
   // one more, named "".
@@ -740,19 +796,40 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
     }
   }
 
+  // A declaration whose name the map already holds (from another file, or
+  // taken above) says little more: it waits behind the rest of its file's
+  // declarations of its tier (see score_declarations), which are not held
+  // back by it. Moved to the end of its file's list, it comes up again once
+  // the declarations after it are taken.
+  const auto tier = [&](std::uint32_t f, std::uint32_t s) {
+    if (focus.any && focus.mentioned_name[name_index[f][s]]) return 0;
+    return files[f].symbols[s].name.size() > kShortName ? 1 : 2;
+  };
+  std::vector<std::uint32_t> waiting(files.size(), 0);  // per file: how many were moved to its list's end
+  const auto head_key = [&](std::uint32_t f, std::uint32_t position) {
+    std::vector<std::uint32_t>& list = sorted[f];
+    while (taken_under_name[name_index[f][list[position]]] != 0 && position + 1 + waiting[f] < list.size() &&
+           tier(f, list[position]) == tier(f, list[position + 1])) {
+      std::rotate(list.begin() + position, list.begin() + position + 1, list.end());
+      ++waiting[f];
+    }
+    return file_key(f, position);
+  };
+
   using Queue = std::priority_queue<Candidate, std::vector<Candidate>, decltype(worse)>;
   std::vector<Queue> in_directory(directories, Queue(worse));
   for (std::uint32_t f = 0; f < files.size(); ++f) {
-    if (next[f] < sorted[f].size()) in_directory[directory_of[f]].push(Candidate{file_key(f, next[f]), f, next[f]});
+    if (next[f] < sorted[f].size()) in_directory[directory_of[f]].push(Candidate{head_key(f, next[f]), f, next[f]});
   }
 
   // Keys only fall as declarations are taken, so a stored key bounds the
   // fresh one: the first candidate found fresh on top of a directory's queue
-  // is its best.
+  // is its best. (A declaration moved to its list's end hands its place to
+  // one of the same tier, which scores no more.)
   const auto refresh = [&](Queue& queue) {
     for (;;) {
       Candidate top = queue.top();
-      const double fresh = file_key(top.file, top.position);
+      const double fresh = head_key(top.file, top.position);
       if (fresh == top.key) return;
       queue.pop();
       top.key = fresh;
@@ -769,7 +846,7 @@ SymbolOrder interleave_by_directory(const std::vector<FileEntry>& files, const N
     ++taken_from_directory[d];
     ++taken_under_name[name_index[top.file][s]];
     if (top.position + 1 < sorted[top.file].size()) {
-      queue.push(Candidate{file_key(top.file, top.position + 1), top.file, top.position + 1});
+      queue.push(Candidate{head_key(top.file, top.position + 1), top.file, top.position + 1});
     }
   };
 
@@ -879,7 +956,7 @@ SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<
   const NameGraph graph = build_graph(files, uses, other_uses);
   const FocusNodes focus_nodes = find_focus(files, other_paths, graph, focus);
   const FileRanks ranks = rank_files(files, uses, other_uses, other_paths, graph, focus_nodes);
-  const DeclarationScores declarations = score_declarations(files, graph, ranks, focus_nodes);
+  DeclarationScores declarations = score_declarations(files, graph, ranks, focus_nodes);
   SymbolOrder order = interleave_by_directory(files, graph, ranks, declarations, focus_nodes);
   // Ranking never looks at signatures; the map shows them shortened, those
   // of the focus files the most.

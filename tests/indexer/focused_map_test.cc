@@ -153,6 +153,51 @@ TEST(FocusedMap, ATestAndTheFileItTestsComeNext) {
   }
 }
 
+// Files beside the focus file whose names start with the same word are
+// parts of one thing and come with it, though they share no name: the other
+// `iterate-` files, `_fields.py` beside `fields.py`. A word that more than a
+// few files beside it start with (`use-`) or that is shorter than three
+// characters (`io`) links none.
+TEST(FocusedMap, FilesNamedAlikeBesideTheFocusComeNear) {
+  testing::TempTree tree;
+  write_task_tree(tree);
+  tree.write("src/iterate-buffered-values.ts", "export function iterateBuffered() {}\n");
+  tree.write("src/iterate-each-value.ts", "export function iterateEach() {}\n");
+  tree.write("src/iterate-latest-value.ts", "export function iterateLatest() {}\n");
+  tree.write("src/other/iterate-deep.ts", "export function iterateDeep() {}\n");
+  tree.write("pkg/fields.py", "def make_field():\n    pass\n");
+  tree.write("pkg/_fields.py", "def _field_info():\n    pass\n");
+  for (const char* hook : {"use-a", "use-b", "use-c", "use-d", "use-e", "use-f"}) {
+    tree.write(std::string("hooks/") + hook + ".ts", std::string("export function ") + hook[4] + "Hook() {}\n");
+  }
+  tree.write("net/io-read.ts", "export function ioRead() {}\n");
+  tree.write("net/io-write.ts", "export function ioWrite() {}\n");
+  struct Case {
+    const char* focus;
+    std::vector<std::string> near;  // the files between the focus file and the tree's favourites
+  } cases[] = {
+      {"src/iterate-buffered-values.ts", {"src/iterate-each-value.ts", "src/iterate-latest-value.ts"}},
+      {"pkg/fields.py", {"pkg/_fields.py"}},
+      {"pkg/_fields.py", {"pkg/fields.py"}},
+      {"hooks/use-a.ts", {}},
+      {"net/io-read.ts", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    Result<FittedMap> fitted = focused(tree.root(), kEverything, Focus{.paths = {c.focus}});
+    ASSERT_TRUE(fitted.ok());
+    std::vector<std::string> paths = map_paths(fitted->map);
+    ASSERT_FALSE(paths.empty());
+    EXPECT_EQ(paths.front(), c.focus);
+    const auto favourites = std::find_if(paths.begin(), paths.end(),
+                                         [](const std::string& path) { return path.starts_with("core/"); });
+    std::vector<std::string> near(paths.begin() + 1, favourites);
+    std::erase_if(near, [](const std::string& path) { return path.starts_with("core/"); });
+    std::sort(near.begin(), near.end());
+    EXPECT_EQ(near, c.near) << outline(fitted->map);
+  }
+}
+
 // Mentions: a declaration named by them and a file named like them come
 // first, whatever case or separators the agent wrote them in.
 TEST(FocusedMap, MentionsOfADeclarationAndAFile) {

@@ -243,6 +243,37 @@ TEST(RankByReferences, OneDeclarationOfANameManyFilesDeclareComesEarly) {
       << map;
 }
 
+// The first declaration of a name declared in many files keeps a share of
+// its uses that falls slowly with their number: a name that 32 files declare
+// and 32 others use comes before a name that one file declares and 12 use.
+TEST(RankByReferences, ANameDeclaredInManyFilesStillLeadsANameFewerFilesUse) {
+  testing::TempTree tree;
+  for (int i = 0; i < 32; ++i) tree.write("src/node" + std::to_string(i) + ".py", "def visit(self):\n    pass\n");
+  tree.write("src/units.py", "def toMetres(x):\n    pass\n");
+  for (int i = 0; i < 32; ++i) tree.write("src/walk" + std::to_string(i) + ".py", "n.visit()\n");
+  for (int i = 0; i < 12; ++i) tree.write("src/size" + std::to_string(i) + ".py", "toMetres(1)\n");
+  const FittedMap fitted = by_references(tree.root(), kEverything);
+  const std::string map = outline(fitted.map);
+  EXPECT_EQ(map.substr(0, map.find('|', map.find('|') + 1)), "src/node0.py:visit|src/units.py:toMetres") << map;
+}
+
+// A declaration whose name the map already holds from another file waits
+// behind the rest of its file: each file's class comes before its copy of
+// the method that every file declares.
+TEST(RankByReferences, ANameTheMapHoldsWaitsBehindItsFilesOtherNames) {
+  testing::TempTree tree;
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    tree.write("src/shape" + n + ".py", "class Shape" + n + ":\n    def area(self):\n        pass\n");
+    for (int j = 0; j < 3; ++j) tree.write("src/make" + n + "_" + std::to_string(j) + ".py", "Shape" + n + "()\n");
+  }
+  for (int i = 0; i < 24; ++i) tree.write("src/draw" + std::to_string(i) + ".py", "s.area()\n");
+  const FittedMap fitted = by_references(tree.root(), kEverything);
+  EXPECT_EQ(outline(fitted.map),
+            "src/shape0.py:area,Shape0|src/shape1.py:Shape1,area|src/shape2.py:Shape2,area|"
+            "src/shape3.py:Shape3,area");
+}
+
 // A directory's discount counts against its expected part of the tree: the
 // code of lib/, which nearly every file uses, is not pushed out by the
 // second declarations of small side directories that one file each uses.
