@@ -174,7 +174,10 @@ class Walk {
     }
     frames_.push_back(std::move(frame));
     if (++open_frames_ > kMaxOpenDirectories) close_outermost();
-    if (watch_.progress != nullptr) watch_.progress->walked(files_.size());
+    if (watch_.progress != nullptr) {
+      watch_.progress->found(files_);
+      watch_.progress->walked(files_.size());
+    }
   }
 
   void close_outermost() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,10 @@ class WalkProgress {
   virtual ~WalkProgress() = default;
   // After each directory listed: `files` regular files yielded so far.
   virtual void walked(std::uint64_t /*files*/) {}
+  // Just before: those files themselves, in the order found (not yet the
+  // order the walk returns them in), for a caller that starts on them while
+  // the walk goes on. Valid only during the call.
+  virtual void found(std::span<const WalkedFile> /*files*/) {}
 };
 
 // Who watches a walk: the progress it reports to, and a flag that stops it

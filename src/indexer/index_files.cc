@@ -1,8 +1,16 @@
 #include "indexer/index_files.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "cache/extraction_cache.h"
@@ -137,6 +145,172 @@ unsigned worker_count(const IndexOptions& options) {
   return options.threads != 0 ? options.threads : available_cpus();
 }
 
+// The tree of a finished run: every recognised file's result, in walk order.
+void assemble_tree(const std::string& resolved_root, const std::vector<WalkedFile>& files,
+                   const std::vector<Recognised>& recognised, const Gathering& gathering,
+                   std::vector<IndexedFile>& results, IndexedTree& tree) {
+  for (const Recognised& file : recognised) {
+    IndexedFile& result = results[file.walk_index];
+    if (result.symbols.empty()) {
+      if (!result.uses.names.empty()) {
+        tree.other_uses.push_back(std::move(result.uses));
+        tree.other_paths.push_back(relative_entry_path(resolved_root, files[file.walk_index].path));
+      }
+      continue;
+    }
+    tree.files.push_back(FileEntry{relative_entry_path(resolved_root, files[file.walk_index].path),
+                                   std::move(result.symbols)});
+    if (gathering.uses) tree.uses.push_back(std::move(result.uses));
+  }
+}
+
+// A run without a cache on several threads starts indexing the files the
+// walk has found while the walk goes on: every worker but the walking thread
+// take them in the order found; once the walk is over the files left are
+// taken largest first and the walking thread joins in. Which worker indexes
+// a file, and when, never shows: each result is kept by its file's path and
+// put in walk order at the end.
+class IndexingDuringWalk final : public WalkProgress {
+ public:
+  IndexingDuringWalk(const LanguageSelection& languages, const Gathering& gathering, const IndexOptions& options)
+      : languages_(languages), gathering_(gathering), options_(options) {}
+
+  // The walking thread, after each directory.
+  void found(std::span<const WalkedFile> files) override {
+    {
+      std::lock_guard lock(mutex_);
+      for (; seen_ < files.size(); ++seen_) add(files[seen_]);
+    }
+    more_.notify_all();
+  }
+  void walked(std::uint64_t files) override {
+    if (options_.progress != nullptr) options_.progress->walked(files);
+  }
+
+  // The walking thread, once the walk is over (or has stopped): `files` is
+  // what it returned. Files it never reported (a root that is itself a file)
+  // are added; progress learns how many files there are and how many are
+  // done. Called again it does nothing.
+  void walk_ended(const std::vector<WalkedFile>* files) {
+    {
+      std::lock_guard lock(mutex_);
+      if (walk_over_) return;
+      walk_over_ = true;
+      if (files != nullptr) {
+        for (const WalkedFile& file : *files) {
+          if (!by_path_.contains(file.path)) add(file);
+        }
+      }
+      std::stable_sort(queue_.begin() + static_cast<std::ptrdiff_t>(next_), queue_.end(),
+                       [](const Item* a, const Item* b) { return a->size > b->size; });
+      if (options_.progress != nullptr && files != nullptr && !cancelled(options_.cancellation)) {
+        options_.progress->collected(items_.size());
+        if (indexed_.files > 0) options_.progress->indexed(indexed_.files, indexed_.bytes);
+      }
+    }
+    more_.notify_all();
+  }
+
+  // A worker's loop: takes files until none is left and the walk is over.
+  void work() {
+    IndexingWorker worker;
+    worker.extractor.stop_when(options_.cancellation);
+    std::unique_lock lock(mutex_);
+    while (true) {
+      more_.wait(lock, [this] { return next_ < queue_.size() || walk_over_ || cancelled(options_.cancellation); });
+      if (cancelled(options_.cancellation) || next_ == queue_.size()) return;
+      Item& item = *queue_[next_++];
+      lock.unlock();
+      IndexedFile result = index_file(item.path, item.language, worker, gathering_, nullptr);
+      lock.lock();
+      if (cancelled(options_.cancellation)) return;
+      item.result = std::move(result);
+      indexed_.files += 1;
+      indexed_.bytes += item.result.text_bytes;
+      if (walk_over_ && options_.progress != nullptr) options_.progress->indexed(indexed_.files, indexed_.bytes);
+    }
+  }
+
+  // After every worker is done: the results in the order of `files`.
+  std::vector<IndexedFile> results_for(const std::vector<WalkedFile>& files) {
+    std::vector<IndexedFile> results(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const auto at = by_path_.find(files[i].path);
+      if (at != by_path_.end()) results[i] = std::move(at->second->result);
+    }
+    return results;
+  }
+
+ private:
+  struct Item {
+    std::string path;
+    Language language;
+    std::uint64_t size;
+    IndexedFile result;
+  };
+
+  // Under the lock.
+  void add(const WalkedFile& file) {
+    const std::optional<Language> language = languages_.language_for_path(file.path);
+    if (!language) return;
+    Item& item = items_.emplace_back(Item{file.path, *language, file.status ? file.status->size : 0, {}});
+    by_path_.emplace(item.path, &item);
+    queue_.push_back(&item);
+  }
+
+  const LanguageSelection& languages_;
+  const Gathering gathering_;
+  const IndexOptions& options_;
+  std::mutex mutex_;
+  std::condition_variable more_;
+  std::deque<Item> items_;  // never moved once added: workers hold them
+  std::unordered_map<std::string_view, Item*> by_path_;
+  std::vector<Item*> queue_;
+  std::size_t next_ = 0;  // in queue_
+  std::size_t seen_ = 0;  // of the walk's files
+  bool walk_over_ = false;
+  Indexed indexed_;
+};
+
+Result<Discovery> discover_while_indexing(std::string resolved_root, const Gathering& gathering,
+                                          const IndexOptions& options, const LanguageSelection& languages,
+                                          unsigned workers) {
+  IndexingDuringWalk run(languages, gathering, options);
+  std::vector<WalkedFile> files;
+  {
+    std::vector<std::jthread> threads;
+    threads.reserve(workers - 1);
+    for (unsigned worker = 1; worker < workers; ++worker) {
+      try {
+        threads.emplace_back([&run] { run.work(); });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    // However the walk ends, the workers are told before they are joined.
+    struct EndsWalk {
+      IndexingDuringWalk& run;
+      ~EndsWalk() { run.walk_ended(nullptr); }
+    } ends_walk{run};
+    files = collect_files(resolved_root, recognised_files(languages), WalkWatch{&run, options.cancellation});
+    run.walk_ended(&files);
+    run.work();
+  }
+  if (cancelled(options.cancellation)) return Error("cancelled");
+
+  Discovery discovery;
+  discovery.resolved_root = std::move(resolved_root);
+  discovery.scanned_files = files.size();
+  std::vector<Recognised> recognised;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::optional<Language> language = languages.language_for_path(files[i].path);
+    if (language) recognised.push_back(Recognised{i, *language, 0});
+  }
+  std::vector<IndexedFile> results = run.results_for(files);
+  assemble_tree(discovery.resolved_root, files, recognised, gathering, results, discovery.indexed);
+  return discovery;
+}
+
 }  // namespace
 
 bool is_recognised_file(std::string_view name) {
@@ -198,20 +372,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     if (!tree.cancelled) cache->end_run(resolved_root, languages);
   }
   if (tree.cancelled) return tree;
-
-  for (const Recognised& file : recognised) {
-    IndexedFile& result = results[file.walk_index];
-    if (result.symbols.empty()) {
-      if (!result.uses.names.empty()) {
-        tree.other_uses.push_back(std::move(result.uses));
-        tree.other_paths.push_back(relative_entry_path(resolved_root, files[file.walk_index].path));
-      }
-      continue;
-    }
-    tree.files.push_back(FileEntry{relative_entry_path(resolved_root, files[file.walk_index].path),
-                                   std::move(result.symbols)});
-    if (gathering.uses) tree.uses.push_back(std::move(result.uses));
-  }
+  assemble_tree(resolved_root, files, recognised, gathering, results, tree);
   return tree;
 }
 
@@ -219,6 +380,10 @@ Result<Discovery> discover(std::string_view root, const Gathering& gathering, co
                            const LanguageSelection& languages) {
   Result<std::string> resolved = resolve_root(root);
   if (!resolved) return resolved.error();
+  const unsigned workers = worker_count(options);
+  if (options.cache == nullptr && workers > 1) {
+    return discover_while_indexing(std::move(*resolved), gathering, options, languages, workers);
+  }
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
   // A recognised file's status is for the cache's lookup and, on several

@@ -105,5 +105,40 @@ TEST(CancelledRun, StopsEarlyAndKeepsOnlyExactCacheEntries) {
   EXPECT_NE(fresh.find("\"Decl1999\""), std::string::npos);
 }
 
+// Without a cache, several threads index while the walk goes on: a flag
+// raised at any point still ends the run, with every worker joined.
+TEST(CancelledRun, WithoutACacheOnEveryThreadCount) {
+  testing::TempTree tree;
+  testing::write_mixed_sources(tree, "r");
+  const std::string root = tree.path("r");
+  struct Row {
+    const char* name;
+    bool raised_before;
+    std::uint64_t walk_reports;
+    std::uint64_t indexed_files;
+    bool reaches_indexing;
+  };
+  const Row rows[] = {
+      {"before the run", true, 0, 0, false},
+      {"at the walk's first directory", false, 1, 0, false},
+      {"at the walk's third directory", false, 3, 0, false},
+      {"after the first file indexed", false, 0, 1, true},
+      {"after five files indexed", false, 0, 5, true},
+  };
+  for (const Row& row : rows) {
+    for (unsigned threads : {1u, 2u, 3u}) {
+      SCOPED_TRACE(std::string(row.name) + ", threads " + std::to_string(threads));
+      CancellationFlag flag;
+      if (row.raised_before) flag.raise();
+      CancelAt progress(flag, row.walk_reports, row.indexed_files);
+      IndexOptions options{.threads = threads, .progress = &progress, .cancellation = &flag};
+      Result<FittedMap> cancelled = build_context_map(root, std::uint64_t{1} << 62, {}, options);
+      ASSERT_FALSE(cancelled.ok());
+      EXPECT_EQ(cancelled.error().message, "cancelled");
+      EXPECT_EQ(progress.collected_, row.reaches_indexing);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brevlo

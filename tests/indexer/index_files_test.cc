@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -247,6 +248,40 @@ TEST(IndexFiles, CarriesUsesForTheReferencesRanking) {
   EXPECT_EQ(pooled.files, one.files);
   EXPECT_EQ(pooled.uses, one.uses);
   EXPECT_EQ(pooled.other_uses, one.other_uses);
+}
+
+// Without a cache, several threads start on the files while the walk goes
+// on: the tree, its uses and the progress reports are those of one thread.
+TEST(Discover, IndexingDuringTheWalkGivesOneThreadsTree) {
+  testing::TempTree tree;
+  testing::write_mixed_sources(tree, "r");
+  tree.write("r/deep/er/still/x.py", "def deep_function():\n    return helper_name\n");
+  tree.write("r/only_uses.ts", "consume(usedName);\n");
+  tree.write("r/latin1.ts", std::string("const caf\xe9 = 1;\n"));
+  tree.write("r/ignored/.ignore", "*.ts\n");
+  tree.write("r/ignored/hidden.ts", "class Hidden {}\n");
+  const Gathering uses{.uses = true};
+  Result<Discovery> one = discover(tree.path("r"), uses, IndexOptions{.threads = 1});
+  ASSERT_TRUE(one.ok());
+  ASSERT_GT(one->indexed.files.size(), 40u);
+  // The tree holds each kind of file the run treats apart.
+  EXPECT_NE(std::find(one->indexed.other_paths.begin(), one->indexed.other_paths.end(), "only_uses.ts"),
+            one->indexed.other_paths.end());
+  for (const FileEntry& file : one->indexed.files) EXPECT_NE(file.path, "ignored/hidden.ts");
+  for (unsigned threads : {2u, 3u, 8u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    ProgressLog progress;
+    Result<Discovery> several = discover(tree.path("r"), uses, IndexOptions{.threads = threads, .progress = &progress});
+    ASSERT_TRUE(several.ok());
+    EXPECT_EQ(several->scanned_files, one->scanned_files);
+    EXPECT_EQ(several->indexed.files, one->indexed.files);
+    EXPECT_EQ(several->indexed.uses, one->indexed.uses);
+    EXPECT_EQ(several->indexed.other_uses, one->indexed.other_uses);
+    EXPECT_EQ(several->indexed.other_paths, one->indexed.other_paths);
+    ASSERT_EQ(progress.collected_.size(), 1u);
+    ASSERT_FALSE(progress.indexed_.empty());
+    EXPECT_EQ(progress.indexed_.back().first, progress.collected_[0]);
+  }
 }
 
 TEST(Discover, ARootThatIsAFile) {
