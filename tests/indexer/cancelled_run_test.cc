@@ -21,7 +21,7 @@ namespace brevlo {
 namespace {
 
 // Raises the flag at a given point of the run: the n-th walk report, or once
-// n files are indexed.
+// n or more files are indexed.
 class CancelAt : public IndexProgress {
  public:
   CancelAt(CancellationFlag& flag, std::uint64_t walk_reports, std::uint64_t indexed_files)
@@ -33,7 +33,8 @@ class CancelAt : public IndexProgress {
   void collected(std::uint64_t) override { collected_ = true; }
   void indexed(std::uint64_t files, std::uint64_t) override {
     indexed_ = files;
-    if (files == indexed_files_) flag_.raise();
+    // Reports may come several files at a time (those indexed during the walk).
+    if (indexed_files_ != 0 && files >= indexed_files_) flag_.raise();
   }
 
   bool collected_ = false;
