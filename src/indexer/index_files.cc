@@ -204,9 +204,12 @@ class IndexingDuringWalk final : public WalkProgress {
       std::stable_sort(queue_.begin() + static_cast<std::ptrdiff_t>(next_), queue_.end(),
                        [](const Item* a, const Item* b) { return a->size > b->size; });
       if (options_.progress != nullptr && files != nullptr && !cancelled(options_.cancellation)) {
+        // Each file done so far is reported now, one at a time, as a run
+        // that waited for the walk would have.
         options_.progress->collected(items_.size());
-        if (indexed_.files > 0) options_.progress->indexed(indexed_.files, indexed_.bytes);
+        for (std::size_t i = 0; i < bytes_done_.size(); ++i) options_.progress->indexed(i + 1, bytes_done_[i]);
       }
+      bytes_done_.clear();
     }
     more_.notify_all();
   }
@@ -227,7 +230,11 @@ class IndexingDuringWalk final : public WalkProgress {
       item.result = std::move(result);
       indexed_.files += 1;
       indexed_.bytes += item.result.text_bytes;
-      if (walk_over_ && options_.progress != nullptr) options_.progress->indexed(indexed_.files, indexed_.bytes);
+      if (!walk_over_) {
+        bytes_done_.push_back(indexed_.bytes);
+      } else if (options_.progress != nullptr) {
+        options_.progress->indexed(indexed_.files, indexed_.bytes);
+      }
     }
   }
 
@@ -270,6 +277,7 @@ class IndexingDuringWalk final : public WalkProgress {
   std::size_t seen_ = 0;  // of the walk's files
   bool walk_over_ = false;
   Indexed indexed_;
+  std::vector<std::uint64_t> bytes_done_;  // after each file indexed during the walk
 };
 
 Result<Discovery> discover_while_indexing(std::string resolved_root, const Gathering& gathering,

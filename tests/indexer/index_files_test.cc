@@ -278,9 +278,9 @@ TEST(Discover, IndexingDuringTheWalkGivesOneThreadsTree) {
     EXPECT_EQ(several->indexed.uses, one->indexed.uses);
     EXPECT_EQ(several->indexed.other_uses, one->indexed.other_uses);
     EXPECT_EQ(several->indexed.other_paths, one->indexed.other_paths);
+    // Every file reported, one at a time (ProgressLog checks each count grows).
     ASSERT_EQ(progress.collected_.size(), 1u);
-    ASSERT_FALSE(progress.indexed_.empty());
-    EXPECT_EQ(progress.indexed_.back().first, progress.collected_[0]);
+    EXPECT_EQ(progress.indexed_.size(), progress.collected_[0]);
   }
 }
 
