@@ -196,7 +196,7 @@ class IndexingDuringWalk final : public WalkProgress {
       std::lock_guard lock(mutex_);
       if (walk_over_) return;
       walk_over_ = true;
-      if (files != nullptr) {
+      if (files != nullptr && seen_ != files->size()) {
         for (const WalkedFile& file : *files) {
           if (!by_path_.contains(file.path)) add(file);
         }
@@ -238,14 +238,17 @@ class IndexingDuringWalk final : public WalkProgress {
     }
   }
 
-  // After every worker is done: the results in the order of `files`.
-  std::vector<IndexedFile> results_for(const std::vector<WalkedFile>& files) {
-    std::vector<IndexedFile> results(files.size());
+  // After every worker is done: the recognised files of `files` and the
+  // results, both by place in `files`.
+  void results_for(const std::vector<WalkedFile>& files, std::vector<Recognised>& recognised,
+                   std::vector<IndexedFile>& results) {
+    results.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
       const auto at = by_path_.find(files[i].path);
-      if (at != by_path_.end()) results[i] = std::move(at->second->result);
+      if (at == by_path_.end()) continue;
+      recognised.push_back(Recognised{i, at->second->language, 0});
+      results[i] = std::move(at->second->result);
     }
-    return results;
   }
 
  private:
@@ -310,11 +313,8 @@ Result<Discovery> discover_while_indexing(std::string resolved_root, const Gathe
   discovery.resolved_root = std::move(resolved_root);
   discovery.scanned_files = files.size();
   std::vector<Recognised> recognised;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::optional<Language> language = languages.language_for_path(files[i].path);
-    if (language) recognised.push_back(Recognised{i, *language, 0});
-  }
-  std::vector<IndexedFile> results = run.results_for(files);
+  std::vector<IndexedFile> results;
+  run.results_for(files, recognised, results);
   assemble_tree(discovery.resolved_root, files, recognised, gathering, results, discovery.indexed);
   return discovery;
 }
@@ -395,11 +395,10 @@ Result<Discovery> discover(std::string_view root, const Gathering& gathering, co
   Discovery discovery;
   discovery.resolved_root = std::move(*resolved);
   // A recognised file's status is for the cache's lookup and, on several
-  // threads, for its size (largest files first); a run with neither skips
-  // the status call per file.
-  const bool statuses_wanted = options.cache != nullptr || worker_count(options) > 1;
+  // threads, for its size (largest files first); one thread without a cache
+  // skips the status call per file.
   std::vector<WalkedFile> files =
-      collect_files(discovery.resolved_root, statuses_wanted ? recognised_files(languages) : StatusWanted{},
+      collect_files(discovery.resolved_root, options.cache != nullptr ? recognised_files(languages) : StatusWanted{},
                     WalkWatch{options.progress, options.cancellation});
   // A walk cut short must not reach the cache, which would take the files it
   // missed for files that are gone.
