@@ -61,7 +61,6 @@ void note_machine_made(std::string_view text, FileUses& uses) {
 void keep_distinct(std::vector<NameId>& names) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  names.shrink_to_fit();
 }
 
 }  // namespace brevlo

@@ -26,7 +26,7 @@ struct FileUses {
 // Sets `generated` and `minified` of `uses` from `text`.
 void note_machine_made(std::string_view text, FileUses& uses);
 
-// Sorts `names`, drops repeats and spare capacity.
+// Sorts `names` and drops repeats, keeping its storage.
 void keep_distinct(std::vector<NameId>& names);
 
 }  // namespace brevlo

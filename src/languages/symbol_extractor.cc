@@ -254,9 +254,8 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
                          : signature_of(declaration),
     });
   }
-  // Sorted and each once, in the kept storage; the result gets its exact size.
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
+  // Sorted and each once in the kept storage; the result gets its exact size.
+  keep_distinct(names);
   extracted.uses.names.assign(names.begin(), names.end());
   constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   if (found.capacity() * sizeof(FoundSymbol) > kKeptBytes) std::vector<FoundSymbol>().swap(found);
