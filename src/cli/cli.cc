@@ -18,6 +18,7 @@
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
 #include "common/output.h"
+#include "languages/tree_sitter_memory.h"
 #include "mcp/server.h"
 
 namespace brevlo {
@@ -73,6 +74,7 @@ int brevlo_main(int argc, char** argv) {
   // instead of killing the process.
   std::signal(SIGPIPE, SIG_IGN);
   open_closed_standard_descriptors();
+  serve_large_tree_sitter_blocks();
 
   const std::vector<std::string> args(argv, argv + argc);
   const ColourEnvironment environment = read_colour_environment();
