@@ -24,20 +24,14 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // One directory on the current path.
 struct Frame {
-  DIR* stream = nullptr;  // owns the descriptor while the listing's stream lives
-  int fd = -1;            // -1 once closed to save descriptors
+  int fd = -1;  // -1 once closed to save descriptors
   std::size_t path_length = 0;
   std::vector<std::string> subdirectories;  // still to visit
   dev_t device = 0;  // identity, kept when the descriptor is closed early
   ino_t inode = 0;
 
   void close() {
-    if (stream != nullptr) {
-      ::closedir(stream);
-    } else if (fd >= 0) {
-      ::close(fd);
-    }
-    stream = nullptr;
+    if (fd >= 0) ::close(fd);
     fd = -1;
   }
 };
@@ -115,29 +109,31 @@ class Walk {
 
   // Lists the directory open at `fd` (whose path is `path_`), yields its
   // regular files and queues its subdirectories, under its own rules.
+  //
+  // The listing is read with getdents64 into storage kept for the whole walk:
+  // a directory stream would cost an allocation and three more system calls
+  // per directory (a status and two descriptor flags), a fifth of a walk's
+  // time where system calls are dear.
   void enter(int fd) {
-    DIR* stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-      ::close(fd);
-      return;
-    }
     RuleFiles rule_files;
     names_.clear();
     entries_.clear();
     while (true) {
-      errno = 0;
-      const dirent* item = ::readdir(stream);
-      if (item == nullptr) break;  // the end, or an error: keep what was read
-      std::string_view name = item->d_name;
-      if (name == "." || name == "..") continue;
-      entries_.push_back(Entry{names_.size(), name.size(), item->d_type});
-      names_.append(name);
-      names_.push_back('\0');
-      if (name.front() == '.') rule_files.note(fd, name, item->d_type);
+      const ssize_t length = ::getdents64(fd, listing_.data(), listing_.size());
+      if (length <= 0) break;  // the end, or an error: keep what was read
+      for (ssize_t at = 0; at < length;) {
+        const auto* item = reinterpret_cast<const struct dirent64*>(listing_.data() + at);
+        at += item->d_reclen;
+        std::string_view name = item->d_name;
+        if (name == "." || name == "..") continue;
+        entries_.push_back(Entry{names_.size(), name.size(), item->d_type});
+        names_.append(name);
+        names_.push_back('\0');
+        if (name.front() == '.') rule_files.note(fd, name, item->d_type);
+      }
     }
 
     Frame frame;
-    frame.stream = stream;
     frame.fd = fd;
     frame.path_length = path_.size();
     rules_.enter(read_directory_rules(fd, path_, rule_files));
@@ -230,6 +226,7 @@ class Walk {
   std::vector<WalkedFile> files_;
   std::string names_;  // names of the directory being listed, NUL-separated
   std::vector<Entry> entries_;
+  std::vector<char> listing_ = std::vector<char>(std::size_t{32} << 10);  // getdents64's records
 };
 
 }  // namespace

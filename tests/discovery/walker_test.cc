@@ -250,6 +250,28 @@ TEST(Walker, GivesTheStatusOfWantedFiles) {
   }
 }
 
+TEST(Walker, ListsADirectoryTooLargeForOneRead) {
+  // 3,000 names of 60 bytes are some 240 KB of listing, read in several
+  // parts; an ignore file and a subdirectory among them still count.
+  testing::TempTree tree;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "file_" + std::string(50, 'x') + std::to_string(10000 + i);
+    if (i % 7 == 0) {
+      tree.write("r/" + name + ".log", "");
+    } else {
+      tree.write("r/" + name + ".ts", "");
+      expected.push_back(name + ".ts");
+    }
+  }
+  tree.write("r/.ignore", "*.log\n");
+  tree.write("r/zz/inner.ts", "");
+  expected.push_back(".ignore");
+  expected.push_back("zz/inner.ts");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(walk(tree, "r", GitUserEnvironment{}), expected);
+}
+
 // Raises `flag` once the walk has reported `after` times, and keeps every
 // count it was told.
 class WalkLog : public WalkProgress {
