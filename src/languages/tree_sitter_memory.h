@@ -10,7 +10,7 @@ namespace brevlo {
 //
 // Compiling a query zeroes a table of 257 entries per parse state of its
 // grammar, 0.7 MB for Java's and 5.1 MB for C#'s, and frees it once the query
-// is made. The allocator maps such a block afresh each time and the text
+// is made. The C library maps such a block afresh each time and the runtime
 // faults it in page by page: on a virtual machine that took 16-27 ms for C#'s,
 // three times the rest of the compilation. A block mapped here holds exactly
 // the pages the table touches, so memory use does not change.
