@@ -53,6 +53,16 @@ std::string text_of(const Result<FittedMap>& fitted) {
   return *serialize_context_map(fitted->map);
 }
 
+// Where a row of the tables below raises the flag, and whether the run
+// gets as far as indexing.
+struct Row {
+  const char* name;
+  bool raised_before;
+  std::uint64_t walk_reports;   // raise at this walk report; 0 never
+  std::uint64_t indexed_files;  // raise once this many files are indexed; 0 never
+  bool reaches_indexing;
+};
+
 TEST(CancelledRun, StopsEarlyAndKeepsOnlyExactCacheEntries) {
   testing::TempTree tree;
   testing::write_mixed_sources(tree, "r");
@@ -63,13 +73,6 @@ TEST(CancelledRun, StopsEarlyAndKeepsOnlyExactCacheEntries) {
   // timestamp granularity; let the fixture's age past it.
   std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampGranularityNs) + std::chrono::milliseconds(100));
 
-  struct Row {
-    const char* name;
-    bool raised_before;
-    std::uint64_t walk_reports;   // raise at this walk report; 0 never
-    std::uint64_t indexed_files;  // raise once this many files are indexed; 0 never
-    bool reaches_indexing;
-  };
   const Row rows[] = {
       {"before the run", true, 0, 0, false},
       {"at the walk's first directory", false, 1, 0, false},
@@ -112,13 +115,6 @@ TEST(CancelledRun, WithoutACacheOnEveryThreadCount) {
   testing::TempTree tree;
   testing::write_mixed_sources(tree, "r");
   const std::string root = tree.path("r");
-  struct Row {
-    const char* name;
-    bool raised_before;
-    std::uint64_t walk_reports;
-    std::uint64_t indexed_files;
-    bool reaches_indexing;
-  };
   const Row rows[] = {
       {"before the run", true, 0, 0, false},
       {"at the walk's first directory", false, 1, 0, false},
