@@ -28,13 +28,15 @@ struct NodeKind {
 // declarations, and what kind each captured declaration is.
 //
 // Every pattern captures the declaration as `item` and its identifier as
-// `name`. Two captures refine this where a grammar needs it:
+// `name`. Three captures refine this where a grammar needs it:
 // - `kind`: the node whose type decides the kind instead of the item's (a Go
 //   `type_spec` is a class, an interface or a type by its `type` child);
 // - `name.after_macro` instead of `name`: the identifier is the name unless
 //   an ERROR node follows it, as when a macro stands before a C function's
 //   name (`static int ATTR name (...)`): then the last identifier of that
-//   ERROR is the name.
+//   ERROR is the name;
+// - `declarator` instead of `name`: a C++ function definition's declarator,
+//   in which code finds the name and its kind (declarator_names.h).
 struct LanguageRow {
   Language language;
   std::string_view name;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "languages/declarator_names.h"
 #include "languages/tree_sitter_handles.h"
 
 namespace brevlo {
@@ -22,6 +23,7 @@ struct CompiledQuery {
   std::optional<std::uint32_t> name_after_macro_id;
   std::optional<std::uint32_t> item_id;
   std::optional<std::uint32_t> kind_id;
+  std::optional<std::uint32_t> declarator_id;
   std::optional<std::uint32_t> use_id;
 };
 
@@ -32,6 +34,9 @@ struct CompiledQuery {
 struct SymbolExtractor::LanguageState {
   ParserPtr parser;
   QueryCursorPtr cursor;
+  // Where a C++ function definition's names are found in code.
+  TreeCursor declarator_cursor;
+  std::vector<DeclaratorName> declarator_names;
   const LanguageRow* row = nullptr;
   const CompiledQuery* symbols = nullptr;
   const CompiledQuery* symbols_and_uses = nullptr;
@@ -135,6 +140,7 @@ CompiledQuery compile_language_query(Language language, bool with_uses) {
   compiled.name_after_macro_id = capture_id(compiled.query.get(), "name.after_macro");
   compiled.item_id = capture_id(compiled.query.get(), "item");
   compiled.kind_id = capture_id(compiled.query.get(), "kind");
+  compiled.declarator_id = capture_id(compiled.query.get(), "declarator");
   if (with_uses) compiled.use_id = capture_id(compiled.query.get(), "use");
   return compiled;
 }
@@ -190,8 +196,25 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   // with the strings made afterwards).
   std::vector<FoundSymbol>& found = found_;
   std::vector<NameId>& names = found_names_;
+  std::vector<DeclaratorName>& declarator_names = state.declarator_names;
   found.clear();
   names.clear();
+  const LanguageRow& row = *state.row;
+  const auto note_found = [&](TSNode item, TSNode name, std::optional<TSNode> kind) {
+    const TSNode start =
+        row.leading_annotations.empty() ? item : first_token_after_annotations(item, row.leading_annotations);
+    const std::uint32_t start_byte = ts_node_start_byte(start);
+    const std::uint32_t name_byte = ts_node_start_byte(name);
+    found.push_back(FoundSymbol{
+        .name_start = name_byte,
+        .name_end = ts_node_end_byte(name),
+        .declaration_start = start_byte,
+        .declaration_end = ts_node_end_byte(item),
+        .line = std::uint64_t{ts_node_start_point(start).row} + 1,
+        .kind = symbol_kind_for_node_type(language, ts_node_type(kind ? *kind : item)),
+        .signature_through_name = row.signature_through_name && name_byte >= start_byte,
+    });
+  };
 
   ts_query_cursor_exec(state.cursor.get(), compiled->query.get(), ts_tree_root_node(tree.get()));
   TSQueryMatch match;
@@ -200,6 +223,7 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
     std::optional<TSNode> name;
     std::optional<TSNode> item;
     std::optional<TSNode> kind;
+    std::optional<TSNode> declarator;
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
       const TSQueryCapture& capture = match.captures[i];
       if (capture.index == compiled->use_id) {
@@ -212,23 +236,18 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
         item = capture.node;
       } else if (capture.index == compiled->kind_id) {
         kind = capture.node;
+      } else if (capture.index == compiled->declarator_id) {
+        declarator = capture.node;
       }
     }
-    if (!name || !item) continue;
-    const LanguageRow& row = *state.row;
-    TSNode start = row.leading_annotations.empty() ? *item
-                                                   : first_token_after_annotations(*item, row.leading_annotations);
-    const std::uint32_t start_byte = ts_node_start_byte(start);
-    const std::uint32_t name_byte = ts_node_start_byte(*name);
-    found.push_back(FoundSymbol{
-        .name_start = name_byte,
-        .name_end = ts_node_end_byte(*name),
-        .declaration_start = start_byte,
-        .declaration_end = ts_node_end_byte(*item),
-        .line = std::uint64_t{ts_node_start_point(start).row} + 1,
-        .kind = symbol_kind_for_node_type(language, ts_node_type(kind ? *kind : *item)),
-        .signature_through_name = row.signature_through_name && name_byte >= start_byte,
-    });
+    if (!item) continue;
+    if (name) note_found(*item, *name, kind);
+    if (!declarator) continue;
+    declarator_names.clear();
+    find_declarator_names(state.declarator_cursor.on(*declarator), declarator_names);
+    for (const DeclaratorName& found_name : declarator_names) {
+      note_found(*item, found_name.after_macro ? name_after_macro(found_name.name) : found_name.name, found_name.kind);
+    }
   }
   tree.reset();
 

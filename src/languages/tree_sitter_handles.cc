@@ -67,6 +67,19 @@ ParserPtr new_parser(const TSLanguage* grammar) {
   return parser;
 }
 
+TreeCursor::~TreeCursor() {
+  if (cursor_) ts_tree_cursor_delete(&*cursor_);
+}
+
+TSTreeCursor* TreeCursor::on(TSNode node) {
+  if (cursor_) {
+    ts_tree_cursor_reset(&*cursor_, node);
+  } else {
+    cursor_ = ts_tree_cursor_new(node);
+  }
+  return &*cursor_;
+}
+
 QueryPtr compile_query(const TSLanguage* grammar, std::string_view source) {
   std::uint32_t error_offset = 0;
   TSQueryError error = TSQueryErrorNone;

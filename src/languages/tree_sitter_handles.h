@@ -29,6 +29,22 @@ using TreePtr = std::unique_ptr<TSTree, TreeDeleter>;
 using QueryPtr = std::unique_ptr<TSQuery, QueryDeleter>;
 using QueryCursorPtr = std::unique_ptr<TSQueryCursor, QueryCursorDeleter>;
 
+// A tree cursor kept to be put on node after node, of any tree: made on the
+// first node, deleted with the handle.
+class TreeCursor {
+ public:
+  TreeCursor() = default;
+  ~TreeCursor();
+  TreeCursor(const TreeCursor&) = delete;
+  TreeCursor& operator=(const TreeCursor&) = delete;
+
+  // The cursor, standing on `node`.
+  TSTreeCursor* on(TSNode node);
+
+ private:
+  std::optional<TSTreeCursor> cursor_;
+};
+
 // A parser set to `grammar`. A grammar the runtime refuses is a build defect,
 // not something input can cause, so it stops the process with
 // "failed to load tree-sitter language: ..." on standard error.
