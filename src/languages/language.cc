@@ -105,25 +105,15 @@ constexpr std::string_view kCQuery =
 // As C, with the names a C++ definition can have: a member name in the class
 // body, a qualified name out of it (`A::f`, `ns::A::~A`), an operator, a
 // template's specialisation. Either of the first two makes it a method. The
-// function's name is found in code (see declarator_names.h).
+// names of functions, classes, structs and typedefs are found in code (see
+// names_in_code.h).
 constexpr std::string_view kCppQuery =
-    "(function_definition declarator: (_) @declarator) @item\n"
-    "(class_specifier name: [(type_identifier) @name (qualified_identifier name: (type_identifier) @name)] body:\n"
-    "    (field_declaration_list)) @item\n"
-    "(struct_specifier name: [(type_identifier) @name (qualified_identifier name: (type_identifier) @name)] body:\n"
-    "    (field_declaration_list)) @item\n"
+    "(function_definition declarator: (_) @name.in_code) @item\n"
+    "(class_specifier name: (_) @name.in_code body: (field_declaration_list)) @item\n"
+    "(struct_specifier name: (_) @name.in_code body: (field_declaration_list)) @item\n"
     "(union_specifier name: (type_identifier) @name body: (field_declaration_list)) @item\n"
     "(enum_specifier name: (type_identifier) @name body: (enumerator_list)) @item\n"
-    "(type_definition\n"
-    "  declarator: [\n"
-    "    (type_identifier) @name\n"
-    "    (primitive_type) @name\n"
-    "    (pointer_declarator declarator: (type_identifier) @name)\n"
-    "(function_declarator declarator: (parenthesized_declarator (pointer_declarator declarator: (type_identifier)\n"
-    "        @name)))\n"
-    "    (function_declarator declarator: (type_identifier) @name)\n"
-    "    (array_declarator declarator: (type_identifier) @name)\n"
-    "  ]) @item\n"
+    "(type_definition declarator: (_) @name.in_code) @item\n"
     "(alias_declaration name: (type_identifier) @name) @item\n";
 
 // Partial classes give one entry per part.

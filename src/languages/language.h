@@ -35,8 +35,8 @@ struct NodeKind {
 //   an ERROR node follows it, as when a macro stands before a C function's
 //   name (`static int ATTR name (...)`): then the last identifier of that
 //   ERROR is the name;
-// - `declarator` instead of `name`: a C++ function definition's declarator,
-//   in which code finds the name and its kind (declarator_names.h).
+// - `name.in_code` instead of `name`: the child of a C++ declaration in
+//   which code finds the name, and a function's kind (names_in_code.h).
 struct LanguageRow {
   Language language;
   std::string_view name;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/utf8.h"
-#include "languages/declarator_names.h"
+#include "languages/names_in_code.h"
 #include "languages/tree_sitter_handles.h"
 
 namespace brevlo {
@@ -23,7 +23,7 @@ struct CompiledQuery {
   std::optional<std::uint32_t> name_after_macro_id;
   std::optional<std::uint32_t> item_id;
   std::optional<std::uint32_t> kind_id;
-  std::optional<std::uint32_t> declarator_id;
+  std::optional<std::uint32_t> name_in_code_id;
   std::optional<std::uint32_t> use_id;
 };
 
@@ -34,9 +34,9 @@ struct CompiledQuery {
 struct SymbolExtractor::LanguageState {
   ParserPtr parser;
   QueryCursorPtr cursor;
-  // Where a C++ function definition's names are found in code.
-  TreeCursor declarator_cursor;
-  std::vector<DeclaratorName> declarator_names;
+  // Where C++ names are found in code.
+  TreeCursor name_cursor;
+  std::vector<NameInCode> names_in_code;
   const LanguageRow* row = nullptr;
   const CompiledQuery* symbols = nullptr;
   const CompiledQuery* symbols_and_uses = nullptr;
@@ -140,7 +140,7 @@ CompiledQuery compile_language_query(Language language, bool with_uses) {
   compiled.name_after_macro_id = capture_id(compiled.query.get(), "name.after_macro");
   compiled.item_id = capture_id(compiled.query.get(), "item");
   compiled.kind_id = capture_id(compiled.query.get(), "kind");
-  compiled.declarator_id = capture_id(compiled.query.get(), "declarator");
+  compiled.name_in_code_id = capture_id(compiled.query.get(), "name.in_code");
   if (with_uses) compiled.use_id = capture_id(compiled.query.get(), "use");
   return compiled;
 }
@@ -196,7 +196,7 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   // with the strings made afterwards).
   std::vector<FoundSymbol>& found = found_;
   std::vector<NameId>& names = found_names_;
-  std::vector<DeclaratorName>& declarator_names = state.declarator_names;
+  std::vector<NameInCode>& names_in_code = state.names_in_code;
   found.clear();
   names.clear();
   const LanguageRow& row = *state.row;
@@ -223,7 +223,7 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
     std::optional<TSNode> name;
     std::optional<TSNode> item;
     std::optional<TSNode> kind;
-    std::optional<TSNode> declarator;
+    std::optional<TSNode> name_in_code;
     for (std::uint16_t i = 0; i < match.capture_count; ++i) {
       const TSQueryCapture& capture = match.captures[i];
       if (capture.index == compiled->use_id) {
@@ -236,16 +236,16 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
         item = capture.node;
       } else if (capture.index == compiled->kind_id) {
         kind = capture.node;
-      } else if (capture.index == compiled->declarator_id) {
-        declarator = capture.node;
+      } else if (capture.index == compiled->name_in_code_id) {
+        name_in_code = capture.node;
       }
     }
     if (!item) continue;
     if (name) note_found(*item, *name, kind);
-    if (!declarator) continue;
-    declarator_names.clear();
-    find_declarator_names(state.declarator_cursor.on(*declarator), declarator_names);
-    for (const DeclaratorName& found_name : declarator_names) {
+    if (!name_in_code) continue;
+    names_in_code.clear();
+    find_names_in_code(*item, *name_in_code, state.name_cursor.on(*name_in_code), names_in_code);
+    for (const NameInCode& found_name : names_in_code) {
       note_found(*item, found_name.after_macro ? name_after_macro(found_name.name) : found_name.name, found_name.kind);
     }
   }

@@ -1,4 +1,4 @@
-#include "languages/declarator_names.h"
+#include "languages/names_in_code.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,19 +10,26 @@
 namespace brevlo {
 namespace {
 
-// The C++ grammar's ids for the node types and fields a declarator's name is
-// found by, looked up once as the query compiler looks them up.
+// The C++ grammar's ids for the node types and fields a name is found by,
+// looked up once as the query compiler looks them up.
 struct CppSymbols {
+  TSSymbol function_definition;
+  TSSymbol type_definition;
+  TSSymbol class_specifier;
+  TSSymbol struct_specifier;
   TSSymbol function_declarator;
   TSSymbol pointer_declarator;
   TSSymbol reference_declarator;
   TSSymbol parenthesized_declarator;
+  TSSymbol array_declarator;
   TSSymbol identifier;
   TSSymbol operator_name;
   TSSymbol field_identifier;
   TSSymbol destructor_name;
   TSSymbol template_function;
   TSSymbol qualified_identifier;
+  TSSymbol type_identifier;
+  TSSymbol primitive_type;
   TSFieldId declarator;
   TSFieldId name;
 };
@@ -50,16 +57,23 @@ const CppSymbols& cpp_symbols() {
   static const CppSymbols symbols = [] {
     const TSLanguage* grammar = grammar_for_language(Language::Cpp);
     return CppSymbols{
+        .function_definition = named_symbol(grammar, "function_definition"),
+        .type_definition = named_symbol(grammar, "type_definition"),
+        .class_specifier = named_symbol(grammar, "class_specifier"),
+        .struct_specifier = named_symbol(grammar, "struct_specifier"),
         .function_declarator = named_symbol(grammar, "function_declarator"),
         .pointer_declarator = named_symbol(grammar, "pointer_declarator"),
         .reference_declarator = named_symbol(grammar, "reference_declarator"),
         .parenthesized_declarator = named_symbol(grammar, "parenthesized_declarator"),
+        .array_declarator = named_symbol(grammar, "array_declarator"),
         .identifier = named_symbol(grammar, "identifier"),
         .operator_name = named_symbol(grammar, "operator_name"),
         .field_identifier = named_symbol(grammar, "field_identifier"),
         .destructor_name = named_symbol(grammar, "destructor_name"),
         .template_function = named_symbol(grammar, "template_function"),
         .qualified_identifier = named_symbol(grammar, "qualified_identifier"),
+        .type_identifier = named_symbol(grammar, "type_identifier"),
+        .primitive_type = named_symbol(grammar, "primitive_type"),
         .declarator = field(grammar, "declarator"),
         .name = field(grammar, "name"),
     };
@@ -71,12 +85,25 @@ const CppSymbols& cpp_symbols() {
 // pointers or a parenthesised pointer, a plain identifier only.
 enum class NameShapes { All, IdentifierOnly };
 
-class DeclaratorSearch {
+class NameSearch {
  public:
-  DeclaratorSearch(TSTreeCursor* cursor, std::vector<DeclaratorName>& names)
+  NameSearch(TSTreeCursor* cursor, std::vector<NameInCode>& names)
       : cursor_(cursor), names_(names), symbols_(cpp_symbols()) {}
 
-  // At the definition's declarator.
+  // At the captured child of `item`.
+  void captured(TSNode item, TSNode child) {
+    const TSSymbol type = ts_node_symbol(item);
+    if (type == symbols_.function_definition) {
+      definition_declarator(child);
+    } else if (type == symbols_.type_definition) {
+      type_declarator(child);
+    } else if (type == symbols_.class_specifier || type == symbols_.struct_specifier) {
+      type_name(child);
+    }
+  }
+
+ private:
+  // At a function definition's declarator.
   void definition_declarator(TSNode declarator) {
     const TSSymbol type = ts_node_symbol(declarator);
     if (type == symbols_.function_declarator) {
@@ -107,7 +134,48 @@ class DeclaratorSearch {
     }
   }
 
- private:
+  // At a type definition's declarator: `T`, `*T`, `T[4]`, `T(int)`,
+  // `(*T)(int)`; a builtin type's name counts too (`typedef int bool;`).
+  void type_declarator(TSNode declarator) {
+    const TSSymbol type = ts_node_symbol(declarator);
+    if (type == symbols_.type_identifier || type == symbols_.primitive_type) {
+      add(declarator);
+    } else if (type == symbols_.pointer_declarator || type == symbols_.array_declarator) {
+      declared_type();
+    } else if (type == symbols_.function_declarator) {
+      each_child([&](TSNode inner, TSFieldId field) {
+        if (field != symbols_.declarator) return;
+        if (ts_node_symbol(inner) == symbols_.type_identifier) {
+          add(inner);
+        } else if (ts_node_symbol(inner) == symbols_.parenthesized_declarator) {
+          each_child([&](TSNode pointer, TSFieldId) {
+            if (ts_node_symbol(pointer) == symbols_.pointer_declarator) declared_type();
+          });
+        }
+      });
+    }
+  }
+
+  // At a declarator: the type's name it declares.
+  void declared_type() {
+    each_child([&](TSNode inner, TSFieldId field) {
+      if (field == symbols_.declarator && ts_node_symbol(inner) == symbols_.type_identifier) add(inner);
+    });
+  }
+
+  // At a class's or struct's name: `A`, or `A` of `DB::A`.
+  void type_name(TSNode name) {
+    const TSSymbol type = ts_node_symbol(name);
+    if (type == symbols_.type_identifier) {
+      add(name);
+    } else if (type == symbols_.qualified_identifier) {
+      each_child([&](TSNode inner, TSFieldId field) {
+        if (field == symbols_.name && ts_node_symbol(inner) == symbols_.type_identifier) add(inner);
+      });
+    }
+  }
+
+  void add(TSNode name) { names_.push_back({.name = name, .after_macro = false, .kind = std::nullopt}); }
   // Calls `visit(child, field)` for every child of the cursor's node with the
   // cursor on that child; `visit` may take the cursor below it and back.
   template <typename Visit>
@@ -182,14 +250,14 @@ class DeclaratorSearch {
   }
 
   TSTreeCursor* cursor_;
-  std::vector<DeclaratorName>& names_;
+  std::vector<NameInCode>& names_;
   const CppSymbols& symbols_;
 };
 
 }  // namespace
 
-void find_declarator_names(TSTreeCursor* cursor, std::vector<DeclaratorName>& names) {
-  DeclaratorSearch(cursor, names).definition_declarator(ts_tree_cursor_current_node(cursor));
+void find_names_in_code(TSNode item, TSNode captured, TSTreeCursor* cursor, std::vector<NameInCode>& names) {
+  NameSearch(cursor, names).captured(item, captured);
 }
 
 }  // namespace brevlo

@@ -1,15 +1,15 @@
-// The names of C++ function definitions, found in code in their declarators,
-// against the pattern that found them as a query before: the same nodes, the
-// same kinds, the same macro rule, on the shapes a declarator takes, on text
-// broken at every byte, and on every C++ file of this repository.
-#include "languages/declarator_names.h"
+// The names of C++ declarations found in code against the query that found
+// them before, whole: the same declarations, names, kinds and macro rule, in
+// the same order, on the shapes a name takes, on text broken at every byte,
+// and on every C++ file of this repository.
+#include "languages/names_in_code.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +20,10 @@
 namespace brevlo {
 namespace {
 
-// The reference: every shape as one pattern of nested alternatives.
-constexpr std::string_view kReferencePattern =
-    "(function_definition\n"
+// The reference: the C++ query as it was, every shape of a name a pattern
+// of nested alternatives.
+constexpr std::string_view kReferenceQuery =
+        "(function_definition\n"
     "  declarator: [\n"
     "    (function_declarator\n"
     "      declarator: [(identifier) @name.after_macro\n"
@@ -67,13 +68,31 @@ constexpr std::string_view kReferencePattern =
     "        (identifier) @name.after_macro (parameter_list))))\n"
     "(function_declarator declarator: (parenthesized_declarator (pointer_declarator declarator:\n"
     "        (function_declarator declarator: (identifier) @name.after_macro (parameter_list)))))\n"
-    "  ]) @item\n";
+    "  ]) @item\n"
+    "(class_specifier name: [(type_identifier) @name (qualified_identifier name: (type_identifier) @name)] body:\n"
+    "    (field_declaration_list)) @item\n"
+    "(struct_specifier name: [(type_identifier) @name (qualified_identifier name: (type_identifier) @name)] body:\n"
+    "    (field_declaration_list)) @item\n"
+    "(union_specifier name: (type_identifier) @name body: (field_declaration_list)) @item\n"
+    "(enum_specifier name: (type_identifier) @name body: (enumerator_list)) @item\n"
+    "(type_definition\n"
+    "  declarator: [\n"
+    "    (type_identifier) @name\n"
+    "    (primitive_type) @name\n"
+    "    (pointer_declarator declarator: (type_identifier) @name)\n"
+    "(function_declarator declarator: (parenthesized_declarator (pointer_declarator declarator: (type_identifier)\n"
+    "        @name)))\n"
+    "    (function_declarator declarator: (type_identifier) @name)\n"
+    "    (array_declarator declarator: (type_identifier) @name)\n"
+    "  ]) @item\n"
+    "(alias_declaration name: (type_identifier) @name) @item\n";
 
-constexpr std::string_view kDefinitions = "(function_definition declarator: (_) @declarator)";
-
-// A name as both sides give it: its text, whether the macro rule applies,
-// and the type of the node that gives its kind ("" for a function).
+// A declaration as both sides give it: its type and first byte, its name's
+// text, whether the macro rule applies, and the type of the node that gives
+// its kind ("" for the declaration's own).
 struct Found {
+  std::string item;
+  std::uint32_t item_start = 0;
   std::string name;
   bool after_macro = false;
   std::string kind;
@@ -81,7 +100,8 @@ struct Found {
 };
 
 std::ostream& operator<<(std::ostream& out, const Found& found) {
-  return out << found.name << (found.after_macro ? " (after macro)" : "") << " [" << found.kind << "]";
+  return out << found.item << "@" << found.item_start << " " << found.name
+             << (found.after_macro ? " (after macro)" : "") << " [" << found.kind << "]";
 }
 
 std::string text_of(std::string_view text, TSNode node) {
@@ -89,24 +109,31 @@ std::string text_of(std::string_view text, TSNode node) {
   return std::string(text.substr(start, ts_node_end_byte(node) - start));
 }
 
-class DeclaratorNamesTest : public ::testing::Test {
+class NamesInCodeTest : public ::testing::Test {
  protected:
-  DeclaratorNamesTest()
+  NamesInCodeTest()
       : grammar_(grammar_for_language(Language::Cpp)),
         parser_(new_parser(grammar_)),
-        reference_(compile_query(grammar_, kReferencePattern)),
-        definitions_(compile_query(grammar_, kDefinitions)),
+        reference_(compile_query(grammar_, kReferenceQuery)),
+        query_(compile_query(grammar_, query_for_language(Language::Cpp))),
         cursor_(ts_query_cursor_new()) {}
 
-  std::vector<Found> by_reference(std::string_view text, TSTree* tree) {
-    const std::optional<std::uint32_t> name = capture_id(reference_.get(), "name");
-    const std::optional<std::uint32_t> after_macro = capture_id(reference_.get(), "name.after_macro");
-    const std::optional<std::uint32_t> kind = capture_id(reference_.get(), "kind");
+  // Every declaration `query` matches in `tree`, its names found in code
+  // where it captured `name.in_code`.
+  std::vector<Found> matched(std::string_view text, TSTree* tree, const TSQuery* query) {
+    const std::optional<std::uint32_t> name = capture_id(query, "name");
+    const std::optional<std::uint32_t> after_macro = capture_id(query, "name.after_macro");
+    const std::optional<std::uint32_t> in_code = capture_id(query, "name.in_code");
+    const std::optional<std::uint32_t> kind = capture_id(query, "kind");
+    const std::optional<std::uint32_t> item = capture_id(query, "item");
     std::vector<Found> found;
-    ts_query_cursor_exec(cursor_.get(), reference_.get(), ts_tree_root_node(tree));
+    std::vector<NameInCode> names;
+    ts_query_cursor_exec(cursor_.get(), query, ts_tree_root_node(tree));
     TSQueryMatch match;
     while (ts_query_cursor_next_match(cursor_.get(), &match)) {
       Found one;
+      std::optional<TSNode> item_node;
+      std::optional<TSNode> in_code_node;
       for (std::uint16_t i = 0; i < match.capture_count; ++i) {
         const TSQueryCapture& capture = match.captures[i];
         if (capture.index == name || capture.index == after_macro) {
@@ -114,103 +141,150 @@ class DeclaratorNamesTest : public ::testing::Test {
           one.after_macro = capture.index == after_macro;
         } else if (capture.index == kind) {
           one.kind = ts_node_type(capture.node);
+        } else if (capture.index == item) {
+          item_node = capture.node;
+        } else if (capture.index == in_code) {
+          in_code_node = capture.node;
         }
       }
-      found.push_back(one);
-    }
-    return found;
-  }
-
-  std::vector<Found> in_code(std::string_view text, TSTree* tree) {
-    std::vector<Found> found;
-    std::vector<DeclaratorName> names;
-    ts_query_cursor_exec(cursor_.get(), definitions_.get(), ts_tree_root_node(tree));
-    TSQueryMatch match;
-    while (ts_query_cursor_next_match(cursor_.get(), &match)) {
+      if (!item_node) {
+        ADD_FAILURE() << "a match without its item";
+        continue;
+      }
+      one.item = ts_node_type(*item_node);
+      one.item_start = ts_node_start_byte(*item_node);
+      if (!in_code_node) {
+        found.push_back(one);
+        continue;
+      }
       names.clear();
-      find_declarator_names(tree_cursor_.on(match.captures[0].node), names);
-      for (const DeclaratorName& name : names) {
-        found.push_back({text_of(text, name.name), name.after_macro, name.kind ? ts_node_type(*name.kind) : ""});
+      find_names_in_code(*item_node, *in_code_node, tree_cursor_.on(*in_code_node), names);
+      for (const NameInCode& in_code_name : names) {
+        one.name = text_of(text, in_code_name.name);
+        one.after_macro = in_code_name.after_macro;
+        one.kind = in_code_name.kind ? ts_node_type(*in_code_name.kind) : "";
+        found.push_back(one);
       }
     }
     return found;
   }
 
-  // The names found in code, after checking they are the reference's.
+  // What the C++ query and the code find, after checking it is what the
+  // reference finds.
   std::vector<Found> names_of(std::string_view text) {
     TreePtr tree = parse_text(parser_.get(), text);
     if (!tree) {
       ADD_FAILURE() << "no tree";
       return {};
     }
-    std::vector<Found> found = in_code(text, tree.get());
-    EXPECT_EQ(found, by_reference(text, tree.get())) << text;
+    std::vector<Found> found = matched(text, tree.get(), query_.get());
+    EXPECT_EQ(found, matched(text, tree.get(), reference_.get())) << text;
     return found;
   }
 
   const TSLanguage* grammar_;
   ParserPtr parser_;
   QueryPtr reference_;
-  QueryPtr definitions_;
+  QueryPtr query_;
   QueryCursorPtr cursor_;
   TreeCursor tree_cursor_;
+};
+
+// A declaration of the table below: its type, name, macro rule and kind node.
+struct Named {
+  std::string item;
+  std::string name;
+  bool after_macro = false;
+  std::string kind;
 };
 
 struct ShapeCase {
   const char* what;
   const char* text;
-  std::vector<Found> names;
+  std::vector<Named> names;
 };
 
 const std::vector<ShapeCase>& shape_cases() {
   static const std::vector<ShapeCase> cases = {
       {"plain, pointer and reference returns", "int f(int a) { return a; }\nchar *g() { return 0; }\nT &h() {}\n",
-       {{"f", true, ""}, {"g", true, ""}, {"h", true, ""}}},
+       {{"function_definition", "f", true, ""},
+        {"function_definition", "g", true, ""},
+        {"function_definition", "h", true, ""}}},
       {"two pointers, and a function returning a pointer to a function",
        "char **argv_of(int n) {}\nint (*handler_for(int sig))(int) { return 0; }\n",
-       {{"argv_of", true, ""}, {"handler_for", true, ""}}},
+       {{"function_definition", "argv_of", true, ""}, {"function_definition", "handler_for", true, ""}}},
       {"only an identifier under two pointers or a parenthesised pointer",
        "char **A::names() {}\nint (*A::handler(int s))(int) { return 0; }\n", {}},
       {"members, destructors, operators in a class",
        "class T {\n  int size() const { return 0; }\n  ~T() {}\n  bool operator==(const T&) const { return true; }\n"
        "  T *self() { return this; }\n  T &ref() { return *this; }\n};\n",
-       {{"size", false, "field_identifier"},
-        {"~T", false, "destructor_name"},
-        {"operator==", false, ""},
-        {"self", false, "field_identifier"},
-        {"ref", false, "field_identifier"}}},
+       {{"class_specifier", "T", false, ""},
+        {"function_definition", "size", false, "field_identifier"},
+        {"function_definition", "~T", false, "destructor_name"},
+        {"function_definition", "operator==", false, ""},
+        {"function_definition", "self", false, "field_identifier"},
+        {"function_definition", "ref", false, "field_identifier"}}},
       {"qualified names up to three levels, not four",
        "void A::f() {}\nA::~A() {}\nT& A::operator=(const T&) {}\nvoid ns::A::g() {}\nvoid a::b::C::h() {}\n"
        "void w::a::b::C::deep() {}\nT *A::p() {}\nconst T &A::r() const {}\n",
-       {{"f", false, "qualified_identifier"},
-        {"~A", false, "qualified_identifier"},
-        {"operator=", false, "qualified_identifier"},
-        {"g", false, "qualified_identifier"},
-        {"h", false, "qualified_identifier"},
-        {"p", false, "qualified_identifier"},
-        {"r", false, "qualified_identifier"}}},
+       {{"function_definition", "f", false, "qualified_identifier"},
+        {"function_definition", "~A", false, "qualified_identifier"},
+        {"function_definition", "operator=", false, "qualified_identifier"},
+        {"function_definition", "g", false, "qualified_identifier"},
+        {"function_definition", "h", false, "qualified_identifier"},
+        {"function_definition", "p", false, "qualified_identifier"},
+        {"function_definition", "r", false, "qualified_identifier"}}},
       {"template specialisations, qualified at the first level only",
        "template <> void show<int>(int) {}\ntemplate <> void A::get<int>() {}\ntemplate <> void a::B::get<int>() {}\n",
-       {{"show", false, ""}, {"get", false, "qualified_identifier"}}},
+       {{"function_definition", "show", false, ""}, {"function_definition", "get", false, "qualified_identifier"}}},
       {"a macro before the name", "static int ATTR name(void) { return 1; }\nMACRO(x) void after(int a) {}\n",
-       {{"name", true, ""}, {"after", true, ""}}},
+       {{"function_definition", "name", true, ""}, {"function_definition", "after", true, ""}}},
       {"nested: a class in a function", "void outer() {\n  struct L { void inner() {} };\n}\n",
-       {{"outer", true, ""}, {"inner", false, "field_identifier"}}},
+       {{"function_definition", "outer", true, ""},
+        {"struct_specifier", "L", false, ""},
+        {"function_definition", "inner", false, "field_identifier"}}},
       {"no parameter list: not a function", "int x[3] = {1};\nauto l = [](int a) { return a; };\n", {}},
+      {"classes and structs: with a body only, qualified or not, not specialised",
+       "struct list { struct list *next; };\nclass DB::Writer { int w; };\nstruct Fwd;\nstruct a::b::Deep { int d; };\n"
+       "template <> struct Box<int> { int v; };\n",
+       {{"struct_specifier", "list", false, ""}, {"class_specifier", "Writer", false, ""}}},
+      {"typedefs: plain, pointer, array, function, pointer to function, several at once, of a struct",
+       "typedef unsigned long size_type;\ntypedef struct node *node_ptr;\ntypedef int row[4];\n"
+       "typedef void callback(int);\ntypedef int (*handler)(int);\ntypedef int A, *B, C[2];\n"
+       "typedef struct S { int x; } S;\ntypedef int bool;\ntypedef int **twice;\n",
+       {{"type_definition", "size_type", false, ""},
+        {"type_definition", "node_ptr", false, ""},
+        {"type_definition", "row", false, ""},
+        {"type_definition", "callback", false, ""},
+        {"type_definition", "handler", false, ""},
+        {"type_definition", "A", false, ""},
+        {"type_definition", "B", false, ""},
+        {"type_definition", "C", false, ""},
+        {"struct_specifier", "S", false, ""},
+        {"type_definition", "S", false, ""},
+        {"type_definition", "bool", false, ""}}},
   };
   return cases;
 }
 
-TEST_F(DeclaratorNamesTest, FindsTheNameOfEveryShape) {
+TEST_F(NamesInCodeTest, FindsTheNameOfEveryShape) {
   for (const ShapeCase& c : shape_cases()) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(names_of(c.text), c.names);
+    std::vector<Named> named;
+    for (const Found& found : names_of(c.text)) named.push_back({found.item, found.name, found.after_macro, found.kind});
+    ASSERT_EQ(named.size(), c.names.size());
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      EXPECT_EQ(named[i].item, c.names[i].item) << i;
+      EXPECT_EQ(named[i].name, c.names[i].name) << i;
+      EXPECT_EQ(named[i].after_macro, c.names[i].after_macro) << i;
+      EXPECT_EQ(named[i].kind, c.names[i].kind) << i;
+    }
   }
 }
 
-// Error recovery puts ERROR nodes anywhere in a declarator; with one byte
+// Error recovery puts ERROR nodes anywhere in a declaration; with one byte
 // gone at each place in turn, the two must still agree.
-TEST_F(DeclaratorNamesTest, AgreesWithTheReferenceOnBrokenText) {
+TEST_F(NamesInCodeTest, AgreesWithTheReferenceOnBrokenText) {
   for (const ShapeCase& c : shape_cases()) {
     const std::string text = c.text;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -220,7 +294,7 @@ TEST_F(DeclaratorNamesTest, AgreesWithTheReferenceOnBrokenText) {
   }
 }
 
-TEST_F(DeclaratorNamesTest, AgreesWithTheReferenceOnThisRepositorysSources) {
+TEST_F(NamesInCodeTest, AgreesWithTheReferenceOnThisRepositorysSources) {
   std::size_t files = 0;
   std::size_t names = 0;
   for (const char* folder : {"src", "tests", "bench"}) {
