@@ -176,6 +176,7 @@ class NameSearch {
   }
 
   void add(TSNode name) { names_.push_back({.name = name, .after_macro = false, .kind = std::nullopt}); }
+
   // Calls `visit(child, field)` for every child of the cursor's node with the
   // cursor on that child; `visit` may take the cursor below it and back.
   template <typename Visit>
