@@ -196,7 +196,13 @@ struct Named {
   std::string name;
   bool after_macro = false;
   std::string kind;
+  bool operator==(const Named&) const = default;
 };
+
+std::ostream& operator<<(std::ostream& out, const Named& named) {
+  return out << named.item << " " << named.name << (named.after_macro ? " (after macro)" : "") << " [" << named.kind
+             << "]";
+}
 
 struct ShapeCase {
   const char* what;
@@ -272,13 +278,7 @@ TEST_F(NamesInCodeTest, FindsTheNameOfEveryShape) {
     SCOPED_TRACE(c.what);
     std::vector<Named> named;
     for (const Found& found : names_of(c.text)) named.push_back({found.item, found.name, found.after_macro, found.kind});
-    ASSERT_EQ(named.size(), c.names.size());
-    for (std::size_t i = 0; i < named.size(); ++i) {
-      EXPECT_EQ(named[i].item, c.names[i].item) << i;
-      EXPECT_EQ(named[i].name, c.names[i].name) << i;
-      EXPECT_EQ(named[i].after_macro, c.names[i].after_macro) << i;
-      EXPECT_EQ(named[i].kind, c.names[i].kind) << i;
-    }
+    EXPECT_EQ(named, c.names);
   }
 }
 
