@@ -8,10 +8,7 @@
 #include "discovery/walker.h"
 
 namespace brevlo {
-namespace {
-
-// Byte order with '/' below every other byte: paths then compare component
-// by component, a component that is a prefix of another coming first.
+// A component that is a prefix of another comes first.
 bool component_order(const std::string& a, const std::string& b) {
   auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   if (ib == b.end()) return false;
@@ -19,8 +16,6 @@ bool component_order(const std::string& a, const std::string& b) {
   auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned char>(c) + 1; };
   return rank(*ia) < rank(*ib);
 }
-
-}  // namespace
 
 std::vector<WalkedFile> collect_files(const std::string& resolved_root, const GitUserEnvironment& user,
                                       StatusWanted wants_status, const WalkWatch& watch) {

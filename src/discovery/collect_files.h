@@ -21,6 +21,10 @@ std::vector<WalkedFile> collect_files(const std::string& resolved_root, const Gi
 std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status = nullptr,
                                       const WalkWatch& watch = {});
 
+// The order collect_files sorts by: byte order with '/' below every other
+// byte, so that paths compare component by component.
+bool component_order(const std::string& a, const std::string& b);
+
 // The entry path of `path`: `resolved_root` removed component-wise, lossy
 // UTF-8, backslashes turned into '/'.
 std::string relative_entry_path(const std::string& resolved_root, const std::string& path);

@@ -144,4 +144,13 @@ std::optional<std::string> global_excludes_path(const GitUserEnvironment& user) 
   return std::nullopt;
 }
 
+std::string global_excludes_text(const GitUserEnvironment& user) {
+  std::optional<std::string> path = global_excludes_path(user);
+  if (!path) return {};
+  std::string text = *path;
+  std::optional<std::string> content = read_text_file(*path);
+  text.append(content ? "=" + *content : "-");
+  return text;
+}
+
 }  // namespace brevlo

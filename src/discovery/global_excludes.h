@@ -26,4 +26,8 @@ std::optional<std::string> excludes_file_setting(std::string_view config);
 // empty). None when no home is known either.
 std::optional<std::string> global_excludes_path(const GitUserEnvironment& user);
 
+// The global excludes file's path and text as one text (empty without a
+// path): equal texts give equal global rules.
+std::string global_excludes_text(const GitUserEnvironment& user);
+
 }  // namespace brevlo

@@ -90,6 +90,27 @@ DirectoryRules read_directory_rules(int dir_fd, std::string_view path, const Rul
   return rules;
 }
 
+std::string directory_rules_text(int dir_fd) {
+  const RuleFiles files = RuleFiles::probe(dir_fd);
+  std::string text;
+  auto add = [&text](std::string_view what, const Result<std::string>& read) {
+    text.append(what);
+    text.append(read ? "=" + std::to_string(read->size()) + ":" + *read : "-");
+    text.push_back('\n');
+  };
+  text.push_back(files.git ? 'g' : '-');
+  text.push_back(files.git_file ? 'f' : '-');
+  text.push_back(files.jj ? 'j' : '-');
+  add(".ignore", read_regular_file(dir_fd, ".ignore"));
+  add(".gitignore", read_regular_file(dir_fd, ".gitignore"));
+  if (files.git) {
+    const std::string common = files.git_file ? common_git_directory(dir_fd) : std::string(".git");
+    text.append(common);
+    if (!common.empty()) add("exclude", read_regular_file(dir_fd, (common + "/info/exclude").c_str()));
+  }
+  return text;
+}
+
 void IgnoreRules::enter(DirectoryRules rules) {
   if (rules.repository_top) ++repository_tops_;
   directories_.push_back(std::move(rules));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,13 @@ struct DirectoryRules {
 // Reads the ignore files of the directory open at `dir_fd` whose full path is
 // `path`. Files that cannot be read contribute nothing.
 DirectoryRules read_directory_rules(int dir_fd, std::string_view path, const RuleFiles& files);
+
+// Everything the rules of the directory open at `dir_fd` are read from, as
+// one text: which of the steering entries it holds and the texts of its
+// ignore files and of its repository's info/exclude. Equal texts give equal
+// rules, so a watcher compares them to learn whether rules it cannot watch
+// (above the root, inside a git directory) have changed.
+std::string directory_rules_text(int dir_fd);
 
 // The rules in force for the directory a walk is in: those of every directory
 // from the file-system root down to it, and the global excludes.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "common/file_reading.h"
 #include "discovery/ignore_rules.h"
@@ -26,7 +27,7 @@ constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 struct Frame {
   int fd = -1;  // -1 once closed to save descriptors
   std::size_t path_length = 0;
-  std::vector<std::string> subdirectories;  // still to visit
+  std::vector<std::pair<std::string, WalkScope::Part>> subdirectories;  // still to visit
   dev_t device = 0;  // identity, kept when the descriptor is closed early
   ino_t inode = 0;
 
@@ -43,6 +44,8 @@ struct Entry {
 };
 
 class Walk {
+  using Part = WalkScope::Part;
+
  public:
   Walk(const std::string& root, const GitUserEnvironment& user, StatusWanted wants_status, const WalkWatch& watch)
       : path_(root), rules_(global_excludes(user)), wants_status_(wants_status), watch_(watch) {}
@@ -62,7 +65,12 @@ class Walk {
       return std::move(files_);
     }
     enter_ancestors();
-    enter(root_fd);
+    const Part root_part = watch_.scope != nullptr ? watch_.scope->part(path_) : Part::Whole;
+    if (root_part == Part::Skip) {
+      ::close(root_fd);
+      return std::move(files_);
+    }
+    enter(root_fd, root_part);
     while (!frames_.empty()) {
       if (cancelled(watch_.cancellation)) break;
       Frame& top = frames_.back();
@@ -70,12 +78,12 @@ class Walk {
         leave();
         continue;
       }
-      std::string name = std::move(top.subdirectories.back());
+      auto [name, part] = std::move(top.subdirectories.back());
       top.subdirectories.pop_back();
       path_.resize(top.path_length);
       append_component(name);
       int fd = ::openat(top.fd, name.c_str(), kDirectoryFlags);
-      if (fd >= 0) enter(fd);
+      if (fd >= 0) enter(fd, part);
     }
     return std::move(files_);
   }
@@ -108,13 +116,15 @@ class Walk {
   }
 
   // Lists the directory open at `fd` (whose path is `path_`), yields its
-  // regular files and queues its subdirectories, under its own rules.
+  // regular files and queues its subdirectories, under its own rules; as
+  // much of that as `part` asks.
   //
   // The listing is read with getdents64 into storage kept for the whole walk:
   // a directory stream would cost an allocation and three more system calls
   // per directory (a status and two descriptor flags), a fifth of a walk's
   // time where system calls are dear.
-  void enter(int fd) {
+  void enter(int fd, Part part) {
+    if (watch_.scope != nullptr) watch_.scope->listing(path_, fd);
     RuleFiles rule_files;
     names_.clear();
     entries_.clear();
@@ -136,6 +146,9 @@ class Walk {
     Frame frame;
     frame.fd = fd;
     frame.path_length = path_.size();
+    // Told before its rules are read, so that a watcher's own reading of them
+    // is never newer than the walk's.
+    if (rule_files.git && watch_.scope != nullptr) watch_.scope->repository_top(path_);
     rules_.enter(read_directory_rules(fd, path_, rule_files));
     for (const Entry& entry : entries_) {
       const char* name = names_.data() + entry.name_offset;
@@ -151,10 +164,12 @@ class Walk {
         have_status = true;
       }
       if (!is_dir && !is_file) continue;
+      if (is_file && part == Part::Through) continue;
       append_component(std::string_view(name, entry.name_length));
       if (!rules_.is_ignored(path_, is_dir)) {
         if (is_dir) {
-          frame.subdirectories.emplace_back(name, entry.name_length);
+          const Part below = part == Part::Whole ? Part::Whole : watch_.scope->part(path_);
+          if (below != Part::Skip) frame.subdirectories.emplace_back(std::string(name, entry.name_length), below);
         } else {
           WalkedFile& file = files_.emplace_back(WalkedFile{path_, std::nullopt});
           const std::string_view file_name(name, entry.name_length);

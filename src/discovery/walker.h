@@ -38,11 +38,34 @@ class WalkProgress {
   virtual void found(std::span<const WalkedFile> /*files*/) {}
 };
 
-// Who watches a walk: the progress it reports to, and a flag that stops it
-// at the next directory (its files so far are returned). Either may be null.
+// Steers a walk that brings part of an earlier one up to date, and sees every
+// directory just before it is listed (where a watcher starts watching it, so
+// that no change after the listing goes unseen).
+class WalkScope {
+ public:
+  enum class Part {
+    Whole,    // listed, its files yielded, every subdirectory walked whole
+    Files,    // listed, its files yielded, each subdirectory asked about
+    Through,  // listed for its ignore files only, each subdirectory asked about
+    Skip,     // not entered: what an earlier walk found below it still holds
+  };
+  virtual ~WalkScope() = default;
+  // Asked for the root and for each subdirectory (not ignored) of a
+  // directory walked as Files or Through.
+  virtual Part part(const std::string& directory) = 0;
+  // Just before `directory`, open at `fd`, is listed.
+  virtual void listing(const std::string& directory, int fd) = 0;
+  // `directory` is the top of a git repository, whose info/exclude counts.
+  virtual void repository_top(const std::string& directory) { (void)directory; }
+};
+
+// Who watches a walk: the progress it reports to, a flag that stops it at
+// the next directory (its files so far are returned), and the scope that
+// steers it (none walks the whole tree). Any may be null.
 struct WalkWatch {
   WalkProgress* progress = nullptr;
   const CancellationFlag* cancellation = nullptr;
+  WalkScope* scope = nullptr;
 };
 
 // Walks the tree at `root` (a canonical absolute path) under the ignore rules
