@@ -109,6 +109,14 @@ void MemoryCache::end_run(const std::string& resolved_root, const LanguageSelect
   }
 }
 
+bool MemoryCache::holds_below(const std::string& resolved_root) const {
+  for (auto entry = entries_.lower_bound(resolved_root);
+       entry != entries_.end() && entry->first.starts_with(resolved_root); ++entry) {
+    if (is_at_or_below(resolved_root, entry->first)) return true;
+  }
+  return false;
+}
+
 void MemoryCache::touch(Entries::iterator entry) {
   entry->second.run = run_;
   recency_.splice(recency_.begin(), recency_, entry->second.recency);

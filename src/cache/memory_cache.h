@@ -45,6 +45,8 @@ class MemoryCache final : public ExtractionCache {
   std::uint64_t bytes() const { return bytes_; }
   std::size_t size() const { return entries_.size(); }
   bool contains(const std::string& path) const { return entries_.contains(path); }
+  // Whether any entry is for a file at or below `resolved_root`.
+  bool holds_below(const std::string& resolved_root) const;
 
  private:
   struct Entry;

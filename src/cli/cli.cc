@@ -122,7 +122,8 @@ int brevlo_main(int argc, char** argv) {
                              .ranking = settings->ranking,
                              .cache_bytes = settings->cache_bytes,
                              .languages = settings->languages,
-                             .disk_cache = disk_cache.get()};
+                             .disk_cache = disk_cache.get(),
+                             .watch = settings->watch};
   if (Status served = run_mcp_server(server); !served) return fail("MCP server error: ", served.error());
   return 0;
 }

@@ -114,6 +114,15 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
     if (!settings.languages) return refused("BREVLO_LANGUAGES", *text, languages_expected());
   }
   if (Status read = read_disk_cache(value_of, settings.disk_cache); !read) return read.error();
+  if (auto text = value_of("BREVLO_WATCH")) {
+    if (*text == "on") {
+      settings.watch = TreeWatch::Mode::On;
+    } else if (*text == "off") {
+      settings.watch = TreeWatch::Mode::Off;
+    } else {
+      return refused("BREVLO_WATCH", *text, "expected on or off");
+    }
+  }
   return settings;
 }
 

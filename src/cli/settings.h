@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "discovery/tree_watch.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
 #include "ranking/ranking.h"
@@ -34,6 +35,9 @@ struct Settings {
   // BREVLO_CACHE_DIR, else $XDG_CACHE_HOME/brevlo, else $HOME/.cache/brevlo;
   // "off" turns it off.
   DiskCacheSetting disk_cache;
+  // BREVLO_WATCH, on or off: whether the server watches the trees it keeps
+  // for changes rather than walking them on every request.
+  TreeWatch::Mode watch = TreeWatch::Mode::On;
 };
 
 // Looks up an environment variable: its value, or null when unset.

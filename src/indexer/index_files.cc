@@ -17,6 +17,7 @@
 #include "common/thread_count.h"
 #include "discovery/collect_files.h"
 #include "discovery/root.h"
+#include "discovery/tree_watch.h"
 #include "indexer/file_indexing.h"
 #include "indexer/worker_pool.h"
 #include "languages/language.h"
@@ -388,6 +389,16 @@ Result<Discovery> discover(std::string_view root, const Gathering& gathering, co
                            const LanguageSelection& languages) {
   Result<std::string> resolved = resolve_root(root);
   if (!resolved) return resolved.error();
+  if (options.tree != nullptr && options.tree->root() == *resolved) {
+    const std::vector<WalkedFile>* files = options.tree->refresh(WalkWatch{options.progress, options.cancellation});
+    if (files == nullptr) return Error("cancelled");
+    Discovery discovery;
+    discovery.resolved_root = std::move(*resolved);
+    discovery.scanned_files = files->size();
+    discovery.indexed = index_files(discovery.resolved_root, *files, gathering, options, languages);
+    if (discovery.indexed.cancelled) return Error("cancelled");
+    return discovery;
+  }
   const unsigned workers = worker_count(options);
   if (options.cache == nullptr && workers > 1) {
     return discover_while_indexing(std::move(*resolved), gathering, options, languages, workers);

@@ -20,6 +20,7 @@ class IndexProgress : public WalkProgress {
 };
 
 class ExtractionCache;
+class TreeWatch;
 
 // How one indexing run works, read once at the entry and passed down. None of
 // it changes what a run gives, only whether it ends: a cancelled run gives
@@ -36,6 +37,9 @@ struct IndexOptions {
   // the files being parsed, and the run fails; the cache keeps the files read
   // whole before.
   const CancellationFlag* cancellation = nullptr;
+  // The files of the run's root kept from earlier runs and brought up to
+  // date from the kernel's change events, in place of a walk; null walks.
+  TreeWatch* tree = nullptr;
 };
 
 }  // namespace brevlo

@@ -192,11 +192,14 @@ Status run_mcp_server(const ServerOptions& options) {
   // one write each, so every one is a whole line the client sees at once. A
   // failed write is left to the response that follows, which meets the same
   // fault and ends the server.
-  Notifications notifications{.send = [](std::string_view line) {
-    std::string text(line);
-    text.push_back('\n');
-    (void)write_all(STDOUT_FILENO, text);
-  }};
+  auto line_to = [](int fd) {
+    return [fd](std::string_view line) {
+      std::string text(line);
+      text.push_back('\n');
+      (void)write_all(fd, text);
+    };
+  };
+  Notifications notifications{.send = line_to(STDOUT_FILENO), .diagnostics = line_to(STDERR_FILENO)};
   keep_trim_threshold_fixed();
   ServerSession session(options, std::move(notifications));
   StreamLocks locks;

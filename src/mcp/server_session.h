@@ -2,7 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <string>
 #include <optional>
 #include <string_view>
 
@@ -10,6 +14,7 @@
 #include "common/cancellation.h"
 #include "cache/tiered_cache.h"
 #include "common/error.h"
+#include "discovery/tree_watch.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
 #include "mcp/progress_notifications.h"
@@ -32,13 +37,20 @@ struct ServerOptions {
   // The cache on disk, behind the one in memory; null for none. Owned by the
   // caller, outliving the session.
   ExtractionCache* disk_cache = nullptr;
+  // BREVLO_WATCH: whether the trees the memory cache holds are watched for
+  // changes instead of walked on every request.
+  TreeWatch::Mode watch = TreeWatch::Mode::On;
 };
 
 // How the server reaches the client between responses: lines for `send`
-// (none when it is empty), progress at most once per `progress_interval`.
+// (none when it is empty), progress at most once per `progress_interval`;
+// and how it tells the user what the client need not hear.
 struct Notifications {
   NotificationSink send;
   std::chrono::milliseconds progress_interval{100};
+  // Lines for the user rather than the client (standard error); none when
+  // it is empty.
+  NotificationSink diagnostics{};
 };
 
 // What the server holds from one request to the next: the options it was
@@ -70,13 +82,40 @@ class ServerSession {
   // Null when the cache is off.
   const MemoryCache* cache() const { return cache_.get(); }
 
+  // The watch kept for the tree at `resolved_root`, or null.
+  const TreeWatch* watch_of(const std::string& resolved_root) const;
+
  private:
+  // A request as far as its answer goes, with its focus paths as the run
+  // resolves them, against the tree's generation.
+  struct AnswerKey {
+    std::uint64_t generation = 0;
+    std::uint64_t token_budget = 0;
+    RankingRequest ranking;
+    LanguageSelection languages;
+
+    bool operator==(const AnswerKey&) const = default;
+  };
+  struct WatchedTree {
+    explicit WatchedTree(TreeWatch::Mode mode, const std::string& root);
+    TreeWatch watch;
+    std::list<std::pair<AnswerKey, FittedMap>> answers;  // most recent first
+    std::uint64_t last_request = 0;
+  };
+
+  WatchedTree* watched_tree(const std::string& resolved_root);
+  void keep_answer(WatchedTree& tree, const AnswerKey& key, const FittedMap& map);
+  void drop_trees_out_of_cache(const std::string& kept_root);
+  void tell(std::vector<std::string> lines) const;
+
   ServerOptions options_;
   Notifications notifications_;
   std::unique_ptr<MemoryCache> cache_;
   Revision handshake_revision_ = kNewestHandshakeRevision;
   // The memory tier in front of the disk's, when there are both.
   std::unique_ptr<TieredCache> tiers_;
+  std::map<std::string, std::unique_ptr<WatchedTree>> trees_;  // by resolved root
+  std::uint64_t requests_ = 0;
 };
 
 }  // namespace brevlo

@@ -56,6 +56,14 @@ TEST(ReadSettings, AcceptedValues) {
   settings = settings_from({{"BREVLO_LANGUAGES", "go, java"}});
   ASSERT_TRUE(settings.ok());
   EXPECT_EQ(settings->languages, *parse_language_selection("java,go"));
+
+  EXPECT_EQ(settings->watch, TreeWatch::Mode::On);
+  settings = settings_from({{"BREVLO_WATCH", "off"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->watch, TreeWatch::Mode::Off);
+  settings = settings_from({{"BREVLO_WATCH", "on"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->watch, TreeWatch::Mode::On);
 }
 
 TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
@@ -98,6 +106,8 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       {"BREVLO_CACHE_DISK_MB", "-1", "invalid value '-1' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "1G", "invalid value '1G' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_DISK_MB" + disk},
+      {"BREVLO_WATCH", "Off", "invalid value 'Off' for BREVLO_WATCH: expected on or off"},
+      {"BREVLO_WATCH", "overflow", "invalid value 'overflow' for BREVLO_WATCH: expected on or off"},
   };
   for (const Case& c : cases) {
     Result<Settings> settings = settings_from({{c.name, c.value}});

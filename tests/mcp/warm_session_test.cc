@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -172,10 +173,15 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
   struct Config {
     const char* name;
     std::uint64_t cache_bytes;
+    TreeWatch::Mode watch = TreeWatch::Mode::On;
   };
   // A cap of 1500 bytes holds a few of the fixture's entries: every request
-  // evicts.
-  const Config configs[] = {{"default cache", std::uint64_t{1} << 30}, {"cache off", 0}, {"tight cap", 1500}};
+  // evicts. A watch taken for overflowed walks every tree again.
+  const Config configs[] = {{"default cache", std::uint64_t{1} << 30},
+                            {"cache off", 0},
+                            {"tight cap", 1500},
+                            {"watch forced to overflow", std::uint64_t{1} << 30, TreeWatch::Mode::Overflowing},
+                            {"watch off", std::uint64_t{1} << 30, TreeWatch::Mode::Off}};
   std::vector<std::unique_ptr<TempTree>> trees;
   for (std::size_t i = 0; i < std::size(configs); ++i) {
     trees.push_back(std::make_unique<TempTree>());
@@ -188,7 +194,9 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
   for (std::size_t i = 0; i < std::size(configs); ++i) {
     const Config& config = configs[i];
     const TempTree& tree = *trees[i];
-    ServerSession session(ServerOptions{.index = {}, .cache_bytes = config.cache_bytes});
+    std::vector<std::string> told;
+    ServerSession session(ServerOptions{.index = {}, .cache_bytes = config.cache_bytes, .watch = config.watch},
+                          Notifications{.send = {}, .diagnostics = [&told](std::string_view line) { told.emplace_back(line); }});
     ASSERT_EQ(session.cache() != nullptr, config.cache_bytes > 0) << config.name;
 
     // The cold request.
@@ -230,6 +238,13 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
       for (const std::string& path : step.uncached) EXPECT_FALSE(cache->contains(tree.path(path))) << path;
       if (config.cache_bytes != (std::uint64_t{1} << 30)) continue;
       for (const std::string& path : step.cached) EXPECT_TRUE(cache->contains(tree.path(path))) << path;
+    }
+    // An overflow is told once for each tree it happened to.
+    if (config.watch == TreeWatch::Mode::Overflowing) {
+      EXPECT_EQ(told.front(), "brevlo: " + tree.root() + ": its change events overflowed the kernel's queue; walking it again");
+      EXPECT_EQ(std::set<std::string>(told.begin(), told.end()).size(), told.size());
+    } else {
+      EXPECT_EQ(told, std::vector<std::string>{}) << config.name;
     }
   }
 }
