@@ -28,7 +28,8 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   if (cancelled(options.cancellation)) return Error("cancelled");
   Discovery& discovery = found.value();
   IndexedTree& tree = discovery.indexed;
-  const SymbolOrder order = rank_symbols(ranking, RankingInput{tree.files, tree.uses, tree.other_uses, tree.other_paths});
+  RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
+  const SymbolOrder order = rank_symbols(ranking, input);
   if (cancelled(options.cancellation)) return Error("cancelled");
   // The uses are done with: freed before the map is made.
   tree.uses = {};

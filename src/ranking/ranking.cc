@@ -19,10 +19,10 @@ Gathering gathering_for(const RankingRequest& request) {
   return Gathering{.uses = request.ranking == Ranking::References};
 }
 
-SymbolOrder rank_symbols(const RankingRequest& request, RankingInput input) {
+SymbolOrder rank_symbols(const RankingRequest& request, RankingInput& input) {
   switch (request.ranking) {
     case Ranking::References:
-      return rank_by_references(input.files, input.uses, input.other_uses, input.other_paths, request.focus);
+      return rank_by_references(input, request.focus);
     case Ranking::Declarations:
       break;
   }

@@ -10,6 +10,7 @@
 #include "languages/extraction.h"
 #include "languages/name_uses.h"
 #include "ranking/focus.h"
+#include "ranking/ranking_input.h"
 #include "ranking/symbol_order.h"
 
 namespace brevlo {
@@ -37,18 +38,8 @@ struct RankingRequest {
 // once, so the run, the cache and the map builder never derive it again.
 Gathering gathering_for(const RankingRequest& request);
 
-// What a ranking ranks: the files with their symbols and, when the request's
-// gathering asked for them, their uses (`uses[i]` of `files[i]`;
-// `other_uses` of the readable files that declared nothing).
-struct RankingInput {
-  std::vector<FileEntry>& files;
-  const std::vector<FileUses>& uses;
-  const std::vector<FileUses>& other_uses;
-  const std::vector<std::string>& other_paths;  // of `other_uses`, relative to the root
-};
-
 // The order in which packing tries the symbols of `input.files`. A ranking
 // may reorder each file's symbol list and shorten signatures in place.
-SymbolOrder rank_symbols(const RankingRequest& request, RankingInput input);
+SymbolOrder rank_symbols(const RankingRequest& request, RankingInput& input);
 
 }  // namespace brevlo

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "context_map/context_map.h"
-#include "languages/name_uses.h"
 #include "ranking/focus.h"
+#include "ranking/name_graph.h"
+#include "ranking/ranking_input.h"
 #include "ranking/symbol_order.h"
 
 namespace brevlo {
@@ -20,36 +21,37 @@ inline constexpr std::uint64_t kMaxSignatureBytes = 200;
 // JSON string content takes at most `max_bytes`; unchanged if it already does.
 std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes);
 
-// How much a use of `name` says about which declaration it means: 1/16 for
-// a name of one byte, 1/4 for two, 1 for longer ones, half of that for a
-// name starting with '_'.
-double name_specificity(std::string_view name);
+// What the references ranking knows of a tree before any focus is given:
+// the same for every request on an unchanged tree, so it can be kept.
+struct TreeRanks {
+  NameGraph graph;
+  std::vector<double> weights;  // per node, see file_weights
+  std::vector<double> rank;     // per node: the PageRank restarting at every file by weight, 1 on average
+};
 
-// How much a file's place in the tree and its text say it was made by a
-// program (generated, bundled, minified, build output): 1 for code written by
-// hand, less for the rest.
-double authorship_weight(std::string_view path, const FileUses& uses);
-
-// The ranking by references. `uses[i]` are the uses of `files[i]`;
-// `other_uses` those of files that declared nothing, which count as users
-// only, at `other_paths`. `focus` holds paths relative to the root.
-//
 // Files are ranked by a PageRank over the graph of files that use names
 // declared in other files, each use weighted by the name's specificity, with
-// generated, minified and build-output files demoted. A declaration scores
-// by the square roots of the ranks of the other files that use its name,
-// shared among the files declaring that name (the first of them to be taken
-// keeps more than an even share), times the name's specificity; a name a file
-// declares again comes after the file's other names. The order first takes
-// the best declaration of each top-level directory that holds code written by
-// hand, directories by rank; then the best declaration left, each one
-// discounted by how many have already been taken from its file, from its
-// top-level directory (against the directory's part of the rank) and under
-// its name, so that one file or one directory cannot take the budget while
-// others hold declarations used as much, and a name declared in many copies
-// is not repeated. Declarations of generated,
-// minified or vendored files come after all others. Ties go by path, name and
-// line. Long signatures are shortened in `files`.
+// generated, minified and build-output files (and what Weight priors demote)
+// restarting less.
+TreeRanks rank_tree(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records,
+                    const std::vector<FilePrior>& priors);
+
+// The references ranking's score of each declaration of `files`, per file in
+// its symbol order: higher is more used (see score_declarations). Meant for
+// ordering declarations found otherwise, such as the matches of a search.
+std::vector<std::vector<double>> reference_scores(const std::vector<FileEntry>& files,
+                                                  const std::vector<FileRecord>& records,
+                                                  const std::vector<FilePrior>& priors, const TreeRanks& tree,
+                                                  const Focus& focus);
+
+// The ranking by references of `input`, whose tree `tree` ranks.
+//
+// A declaration scores by the square roots of the ranks of the other files
+// that use its name, shared among the files declaring that name (the first
+// of them to be taken keeps more than an even share), times the name's
+// specificity; a name a file declares again comes after the file's other
+// names. The order is an Interleave's (see interleave.h). Long signatures
+// are shortened in `input.files`.
 //
 // A focus (focus paths and mentions) adds a second PageRank that restarts at
 // the focus files (a path that holds no mapped file stands for the nearest
@@ -58,13 +60,12 @@ double authorship_weight(std::string_view path, const FileUses& uses);
 // mentioned names. The order then starts with up to eight of the focus
 // files' declarations, signatures shortened to 80 bytes; then up to sixteen
 // mentioned declarations; then one declaration of each hand-written file
-// near the focus, by the focused rank: files that use a name a focus file
-// declares, or declare a name one uses (names of three characters or more
-// declared in at most four files), and mentioned files. The rest follows as
-// without a focus. Mentioned names and names the focus files use score
-// sixteen times their uses.
-SymbolOrder rank_by_references(std::vector<FileEntry>& files, const std::vector<FileUses>& uses,
-                               const std::vector<FileUses>& other_uses, const std::vector<std::string>& other_paths,
-                               const Focus& focus);
+// near the focus, by the focused rank (see FocusNeighbourhood). The rest
+// follows as without a focus. Mentioned names and names the focus files use
+// score sixteen times their uses.
+SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const Focus& focus);
+
+// The same, ranking the tree first.
+SymbolOrder rank_by_references(RankingInput& input, const Focus& focus);
 
 }  // namespace brevlo

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "support/ranking_tree.h"
 
 namespace brevlo {
 namespace {
+
+using testing::RankingTree;
+using testing::TreeFile;
 
 TEST(ShortenedSignature, CutsAtACharacterBoundary) {
   const std::string e_acute = "\xC3\xA9";
@@ -32,47 +39,97 @@ TEST(ShortenedSignature, CutsAtACharacterBoundary) {
   }
 }
 
-TEST(AuthorshipWeight, GeneratedMinifiedAndBuildOutput) {
-  const FileUses plain;
-  FileUses generated;
-  generated.generated = true;
-  FileUses minified;
-  minified.minified = true;
-  struct Case {
-    const char* path;
-    const FileUses& uses;
-    double weight;
-  } cases[] = {
-      {"src/app.ts", plain, 1.0},
-      {"src/app.ts", generated, 1.0 / 32},
-      {"src/app.ts", minified, 1.0 / 32},
-      {"src/generated/api.ts", plain, 1.0 / 32},
-      {"third_party/x/y.py", plain, 1.0 / 32},
-      {"web/node_modules/x/index.js", plain, 1.0 / 32},
-      {"public/app.min.js", plain, 1.0 / 32},
-      {"proto/msg_pb2.py", plain, 1.0 / 32},
-      {"dist/index.js", plain, 1.0 / 2},
-      {"packages/x/build/index.js", plain, 1.0 / 2},
-      {"src/distance.ts", plain, 1.0},
-      {"generated.ts", plain, 1.0},  // a file name, not a directory
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(authorship_weight(c.path, c.uses), c.weight);
+// The declarations' names in ranking order, "path:name" each.
+std::vector<std::string> ranked(const std::vector<FileEntry>& files, const SymbolOrder& order) {
+  std::vector<std::string> names;
+  for (const SymbolRef& ref : order) names.push_back(files[ref.file].path + ":" + files[ref.file].symbols[ref.symbol].name);
+  return names;
+}
+
+const std::vector<TreeFile> kTree = {
+    {"core/format.ts", {"formatDate", "pad"}, {}},
+    {"core/parse.ts", {"parseBudget", "tokens"}, {"formatDate"}},
+    {"app/main.ts", {"main"}, {"parseBudget", "formatDate"}},
+    {"app/cli.ts", {"runCli"}, {"parseBudget", "formatDate", "main"}},
+    {"gen/api.ts", {"apiCall", "formatDate"}, {"pad"}, true},
+    {"extra/notes.ts", {"unrelatedThing"}, {}},
+    {"tools/report.py", {}, {"formatDate", "tokens"}},
+};
+
+// What a warm server keeps, the tree's ranks, ranks every focus as a ranking
+// from scratch does.
+TEST(RankByReferences, KeptTreeRanksRankAsAFreshRun) {
+  const RankingTree kept_tree(kTree);
+  const TreeRanks kept = rank_tree(kept_tree.files, kept_tree.records, {});
+  const Focus focuses[] = {{}, {.paths = {"app/main.ts"}}, {.mentions = {"tokens"}},
+                           {.paths = {"core"}, .mentions = {"runCli", "format"}}};
+  for (const Focus& focus : focuses) {
+    SCOPED_TRACE(focus.paths.empty() ? "no paths" : focus.paths.front());
+    RankingTree fresh(kTree);
+    RankingInput fresh_input{fresh.files, fresh.records};
+    const SymbolOrder expected = rank_by_references(fresh_input, focus);
+    RankingTree again(kTree);
+    RankingInput again_input{again.files, again.records};
+    EXPECT_EQ(ranked(again.files, rank_by_references(again_input, kept, focus)), ranked(fresh.files, expected));
+    EXPECT_EQ(again.files, fresh.files);
   }
 }
 
-TEST(NameSpecificity, ShortAndPrivateNamesSayLess) {
+TEST(ReferenceScores, MoreUsedDeclarationsScoreHigher) {
+  const RankingTree tree(kTree);
+  const TreeRanks ranks = rank_tree(tree.files, tree.records, {});
+  const std::vector<std::vector<double>> scores = reference_scores(tree.files, tree.records, {}, ranks, {});
+  ASSERT_EQ(scores.size(), tree.files.size());
+  const double format_date = scores[0][0];
+  const double pad = scores[0][1];
+  const double parse_budget = scores[1][0];
+  const double tokens = scores[1][1];
+  const double run_cli = scores[3][0];
+  EXPECT_GT(format_date, parse_budget);  // five users against two
+  EXPECT_GT(parse_budget, tokens);
+  EXPECT_GT(tokens, run_cli);  // nobody uses runCli
+  EXPECT_GT(format_date, scores[4][1]);  // the generated file's declaration of it
+  EXPECT_GT(pad, 0);
+  // A mention raises a name above those used more.
+  const std::vector<std::vector<double>> mentioned =
+      reference_scores(tree.files, tree.records, {}, ranks, Focus{.mentions = {"tokens"}});
+  EXPECT_GT(mentioned[1][1], mentioned[0][0]);
+}
+
+TEST(RankByReferences, PriorsWeighAndNearTheFocus) {
+  const Focus cli{.paths = {"app/cli.ts"}};
+  const std::vector<double> none(7, 0.0);
+  std::vector<double> notes = none;
+  notes[5] = 1;
   struct Case {
-    const char* name;
-    double weight;
+    const char* what;
+    Focus focus;
+    std::vector<FilePrior> priors;
+    std::string declaration;
+    std::ptrdiff_t earliest, latest;  // its place in the order
   } cases[] = {
-      {"e", 1.0 / 16},  {"$", 1.0 / 16},    {"of", 1.0 / 4},       {"_x", 1.0 / 8},   {"map", 1.0},
-      {"value", 1.0},   {"getNode", 1.0},   {"_private", 1.0 / 2}, {"__init__", 1.0 / 2},
+      {"no priors", {}, {}, "core/format.ts:formatDate", 0, 0},
+      {"a weight prior holds a file back as generated",
+       {},
+       {{FilePrior::Kind::Weight, {1.0 / 32, 1, 1, 1, 1, 1, 1}}},
+       "core/format.ts:formatDate",
+       7, 7},
+      // After the focus file and its three neighbours.
+      {"a focus", cli, {}, "extra/notes.ts:unrelatedThing", 4, 8},
+      {"a near-focus prior brings a file among those near the focus",
+       cli,
+       {{FilePrior::Kind::NearFocus, none}, {FilePrior::Kind::NearFocus, notes}},
+       "extra/notes.ts:unrelatedThing",
+       1, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_DOUBLE_EQ(name_specificity(c.name), c.weight);
+    SCOPED_TRACE(c.what);
+    RankingTree tree(kTree);
+    RankingInput input{tree.files, tree.records, c.priors};
+    const std::vector<std::string> order = ranked(tree.files, rank_by_references(input, c.focus));
+    const std::ptrdiff_t place = std::find(order.begin(), order.end(), c.declaration) - order.begin();
+    EXPECT_GE(place, c.earliest);
+    EXPECT_LE(place, c.latest);
   }
 }
 
