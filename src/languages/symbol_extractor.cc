@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -205,12 +206,22 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
         row.leading_annotations.empty() ? item : first_token_after_annotations(item, row.leading_annotations);
     const std::uint32_t start_byte = ts_node_start_byte(start);
     const std::uint32_t name_byte = ts_node_start_byte(name);
+    const std::uint64_t line = std::uint64_t{ts_node_start_point(start).row} + 1;
+    // A declaration whose node takes in the line feed after it ends on the
+    // line before the one its end points at.
+    const TSPoint end = ts_node_end_point(item);
+    std::uint64_t last_line = std::uint64_t{end.row} + (end.column == 0 ? 0 : 1);
+    if (last_line < line) last_line = line;
+    const std::optional<TextSpan> container = stated_container(language, item, name, kind);
     found.push_back(FoundSymbol{
         .name_start = name_byte,
         .name_end = ts_node_end_byte(name),
         .declaration_start = start_byte,
         .declaration_end = ts_node_end_byte(item),
-        .line = std::uint64_t{ts_node_start_point(start).row} + 1,
+        .line = line,
+        .last_line = last_line,
+        .container_start = container ? container->start : 0,
+        .container_end = container ? container->end : 0,
         .kind = symbol_kind_for_node_type(language, ts_node_type(kind ? *kind : item)),
         .signature_through_name = row.signature_through_name && name_byte >= start_byte,
     });
@@ -249,6 +260,8 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
       note_found(*item, found_name.after_macro ? name_after_macro(found_name.name) : found_name.name, found_name.kind);
     }
   }
+  blocks_.clear();
+  find_container_blocks(language, ts_tree_root_node(tree.get()), blocks_);
   tree.reset();
 
   const auto name_of = [text](const FoundSymbol& symbol) {
@@ -273,6 +286,7 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
                          : signature_of(declaration),
     });
   }
+  note_containers(text, extracted.extents);
   // Sorted and each once in the kept storage; the result gets its exact size.
   keep_distinct(names);
   extracted.uses.names.assign(names.begin(), names.end());
@@ -280,6 +294,62 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   if (found.capacity() * sizeof(FoundSymbol) > kKeptBytes) std::vector<FoundSymbol>().swap(found);
   if (names.capacity() * sizeof(NameId) > kKeptBytes) std::vector<NameId>().swap(names);
   return extracted;
+}
+
+void SymbolExtractor::note_containers(std::string_view text, std::vector<SymbolExtent>& extents) {
+  const std::vector<FoundSymbol>& found = found_;
+  extents.resize(found.size());
+  // The declaration each one sits in: the innermost whose text holds its
+  // own and is longer, found with a stack over the declarations in the order
+  // they begin, the outer of two that begin together first.
+  std::vector<std::size_t>& order = enclosing_;
+  order.resize(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&found](std::size_t a, std::size_t b) {
+    if (found[a].declaration_start != found[b].declaration_start) {
+      return found[a].declaration_start < found[b].declaration_start;
+    }
+    return found[a].declaration_end > found[b].declaration_end;
+  });
+  std::vector<std::size_t> open;
+  std::vector<std::optional<std::size_t>> holder(found.size());
+  for (std::size_t i : order) {
+    const FoundSymbol& symbol = found[i];
+    while (!open.empty() && found[open.back()].declaration_end <= symbol.declaration_start) open.pop_back();
+    for (auto at = open.rbegin(); at != open.rend(); ++at) {
+      const FoundSymbol& outer = found[*at];
+      if (outer.declaration_end >= symbol.declaration_end &&
+          (outer.declaration_start != symbol.declaration_start || outer.declaration_end != symbol.declaration_end)) {
+        holder[i] = *at;
+        break;
+      }
+    }
+    open.push_back(i);
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const FoundSymbol& symbol = found[i];
+    SymbolExtent& extent = extents[i];
+    extent.last_line = symbol.last_line;
+    if (symbol.container_end > symbol.container_start) {
+      extent.container = container_name(text.substr(symbol.container_start, symbol.container_end - symbol.container_start));
+      continue;
+    }
+    // A block (a Rust impl) that holds the declaration, unless a declaration
+    // inside that block holds it more closely.
+    std::optional<std::uint32_t> holder_start;
+    if (holder[i]) holder_start = found[*holder[i]].declaration_start;
+    // The blocks never overlap and come in the order of the text.
+    const ContainerBlock* block = nullptr;
+    auto after = std::upper_bound(blocks_.begin(), blocks_.end(), symbol.declaration_start,
+                                  [](std::uint32_t start, const ContainerBlock& b) { return start < b.block.start; });
+    if (after != blocks_.begin() && symbol.declaration_end <= std::prev(after)->block.end) block = &*std::prev(after);
+    if (block != nullptr && (!holder_start || *holder_start < block->block.start)) {
+      extent.container = container_name(text.substr(block->type.start, block->type.end - block->type.start));
+    } else if (holder[i]) {
+      const FoundSymbol& outer = found[*holder[i]];
+      extent.container = std::string(text.substr(outer.name_start, outer.name_end - outer.name_start));
+    }
+  }
 }
 
 void SymbolExtractor::stop_when(const CancellationFlag* cancellation) {

@@ -8,16 +8,19 @@
 
 #include "context_map/context_map.h"
 #include "common/cancellation.h"
+#include "languages/declaration_container.h"
 #include "languages/extraction.h"
 #include "languages/language.h"
 #include "languages/name_uses.h"
+#include "languages/symbol_extent.h"
 
 namespace brevlo {
 
 // What extraction gives for one text.
 struct ExtractedText {
   std::vector<SymbolEntry> symbols;
-  FileUses uses;  // empty unless asked for
+  std::vector<SymbolExtent> extents;  // extents[i] of symbols[i]
+  FileUses uses;                      // empty unless asked for
 };
 
 // Extracts symbols from source texts. Holds, per language, one parser and one
@@ -37,7 +40,8 @@ class SymbolExtractor {
   // name bytes. Never fails; text with syntax errors yields what still matches.
   std::vector<SymbolEntry> extract(std::string_view text, Language language);
 
-  // The symbols as `extract` gives them and, with `gathering.uses`, the uses
+  // The symbols as `extract` gives them with their extents and, with
+  // `gathering.uses`, the uses
   // of `text`: the names of its syntax tree (the nodes of its language row's
   // name node types) in code, never in comments or strings, and the signs of
   // machine-made text.
@@ -56,9 +60,18 @@ class SymbolExtractor {
     std::uint32_t declaration_start = 0;  // after leading annotations
     std::uint32_t declaration_end = 0;
     std::uint64_t line = 0;
+    std::uint64_t last_line = 0;
+    // Where the declaration names what holds it (see declaration_container.h);
+    // empty when it does not.
+    std::uint32_t container_start = 0;
+    std::uint32_t container_end = 0;
     SymbolKind kind = SymbolKind::Other;
     bool signature_through_name = false;  // else the declaration's first line
   };
+
+  // The extents of the symbols found in `text`, in found_'s order: each
+  // one's last line and container.
+  void note_containers(std::string_view text, std::vector<SymbolExtent>& extents);
 
   const CancellationFlag* cancellation_ = nullptr;
   struct LanguageState;
@@ -67,6 +80,8 @@ class SymbolExtractor {
   // each, as a worker keeps its read storage).
   std::vector<FoundSymbol> found_;
   std::vector<NameId> found_names_;
+  std::vector<ContainerBlock> blocks_;
+  std::vector<std::size_t> enclosing_;
 };
 
 // One-off extraction with a fresh parser.
