@@ -103,6 +103,12 @@ std::string encode_entry(const IndexedFile& indexed, bool with_uses) {
     put_varint(out, symbol.signature ? symbol.signature->size() + 1 : 0);
     if (symbol.signature) out += *symbol.signature;
   }
+  for (std::size_t i = 0; i < indexed.symbols.size(); ++i) {
+    const SymbolExtent* extent = i < indexed.extents.size() ? &indexed.extents[i] : nullptr;
+    const std::uint64_t line = indexed.symbols[i].line;
+    put_varint(out, extent != nullptr && extent->last_line > line ? extent->last_line - line : 0);
+    put_text(out, extent != nullptr ? std::string_view(extent->container) : std::string_view());
+  }
   if (with_uses) {
     put_varint(out, indexed.uses.names.size());
     NameId previous = 0;
@@ -158,6 +164,15 @@ std::optional<DecodedEntry> decode_entry(std::string_view bytes) {
       symbol.signature = std::move(*signature);
     }
     entry.indexed.symbols.push_back(std::move(symbol));
+  }
+  entry.indexed.extents.reserve(entry.indexed.symbols.size());
+  for (const SymbolEntry& symbol : entry.indexed.symbols) {
+    const std::optional<std::uint64_t> more_lines = reader.varint();
+    if (!more_lines || *more_lines > ~std::uint64_t{0} - symbol.line) return std::nullopt;
+    const std::optional<std::uint64_t> length = reader.varint();
+    std::optional<std::string> container = length ? reader.text(*length) : std::nullopt;
+    if (!container) return std::nullopt;
+    entry.indexed.extents.push_back(SymbolExtent{symbol.line + *more_lines, std::move(*container)});
   }
 
   if (entry.with_uses) {

@@ -18,20 +18,22 @@ namespace brevlo {
 //   symbols         varint count, then per symbol: varint name length, name,
 //                   kind byte, varint line (>= 1), varint signature length
 //                   plus one (0: none), signature
+//   extents         per symbol, in the same order: varint lines from its
+//                   first to its last, varint container length, container
 //   uses            when gathered: varint count, then the sorted names as
 //                   varint differences from the previous one (the first
 //                   from 0), every difference after the first at least 1
 //   check           8 bytes, little-endian XXH3-64 of everything before
 //
 // Varints are LEB128, at most ten bytes, no overlong last byte.
-inline constexpr unsigned char kEntryFormat = 1;
+inline constexpr unsigned char kEntryFormat = 2;
 
 std::string encode_entry(const IndexedFile& indexed, bool with_uses);
 
 // An entry's result and whether it holds uses; nothing for any byte string
 // that encode_entry did not write (another version, a wrong check, a
-// truncation, a count beyond the bytes left, a kind out of range, bytes left
-// over). The result has no read stamp.
+// truncation, a count beyond the bytes left, a kind out of range, a last line
+// beyond the largest, bytes left over). The result has no read stamp.
 struct DecodedEntry {
   IndexedFile indexed;
   bool with_uses = false;

@@ -8,6 +8,7 @@
 #include "context_map/context_map.h"
 #include "discovery/file_status.h"
 #include "languages/name_uses.h"
+#include "languages/symbol_extent.h"
 
 namespace brevlo {
 
@@ -24,6 +25,7 @@ struct ReadStamp {
 // cache keeps.
 struct IndexedFile {
   std::vector<SymbolEntry> symbols;
+  std::vector<SymbolExtent> extents;  // extents[i] of symbols[i]
   std::uint64_t text_bytes = 0;  // of the text read, 0 when nothing was
   FileUses uses;                 // gathered only when asked for
   // Set when the file was read as a regular file and its status did not

@@ -30,7 +30,8 @@ MemoryCache::MemoryCache(std::uint64_t capacity_bytes) : capacity_(capacity_byte
 // Every field of IndexedFile has its heap bytes counted below; a new field
 // fails this check until it is counted too.
 // The content hash holds no heap bytes.
-constexpr std::size_t kIndexedFileFields = sizeof(std::vector<SymbolEntry>) + sizeof(std::uint64_t) +
+constexpr std::size_t kIndexedFileFields = sizeof(std::vector<SymbolEntry>) + sizeof(std::vector<SymbolExtent>) +
+                                           sizeof(std::uint64_t) +
                                            sizeof(FileUses) + sizeof(std::optional<ReadStamp>) +
                                            sizeof(std::optional<ContentHash>);
 static_assert(sizeof(IndexedFile) ==
@@ -45,6 +46,8 @@ std::uint64_t MemoryCache::entry_bytes(const std::string& path, const IndexedFil
     bytes += heap_bytes(symbol.name);
     if (symbol.signature) bytes += heap_bytes(*symbol.signature);
   }
+  bytes += indexed.extents.capacity() * sizeof(SymbolExtent);
+  for (const SymbolExtent& extent : indexed.extents) bytes += heap_bytes(extent.container);
   bytes += indexed.uses.names.capacity() * sizeof(NameId);
   return bytes;
 }
@@ -67,6 +70,7 @@ std::optional<IndexedFile> MemoryCache::find(const std::string& path, const File
   // What reading the file for this request would give: no uses.
   IndexedFile indexed;
   indexed.symbols = entry.indexed.symbols;
+  indexed.extents = entry.indexed.extents;
   indexed.text_bytes = entry.indexed.text_bytes;
   indexed.read = entry.indexed.read;
   return indexed;

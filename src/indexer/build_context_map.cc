@@ -28,6 +28,7 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   if (cancelled(options.cancellation)) return Error("cancelled");
   Discovery& discovery = found.value();
   IndexedTree& tree = discovery.indexed;
+  tree.extents = {};
   RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
   const SymbolOrder order = rank_symbols(ranking, input);
   if (cancelled(options.cancellation)) return Error("cancelled");

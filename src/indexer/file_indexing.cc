@@ -35,6 +35,7 @@ IndexedFile index_file(const std::string& path, Language language, IndexingWorke
   if (!is_valid_utf8(text)) return indexed;
   ExtractedText extracted = worker.extractor.extract(text, language, gathering);
   indexed.symbols = std::move(extracted.symbols);
+  indexed.extents = std::move(extracted.extents);
   indexed.uses = std::move(extracted.uses);
   return indexed;
 }

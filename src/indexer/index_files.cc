@@ -161,6 +161,7 @@ void assemble_tree(const std::string& resolved_root, const std::vector<WalkedFil
     }
     tree.files.push_back(FileEntry{relative_entry_path(resolved_root, files[file.walk_index].path),
                                    std::move(result.symbols)});
+    tree.extents.push_back(std::move(result.extents));
     if (gathering.uses) tree.uses.push_back(std::move(result.uses));
   }
 }

@@ -21,6 +21,11 @@ IndexedFile file_with(std::vector<SymbolEntry> symbols, std::vector<NameId> uses
   return indexed;
 }
 
+IndexedFile with_extents(IndexedFile indexed, std::vector<SymbolExtent> extents) {
+  indexed.extents = std::move(extents);
+  return indexed;
+}
+
 // `body` followed by its check, as encode_entry ends an entry.
 std::string with_check(std::string body) {
   const std::uint64_t check = XXH3_64bits(body.data(), body.size());
@@ -62,6 +67,11 @@ TEST(EntryCodec, DecodesWhatItEncodes) {
                  true),
        true},
       {"uses only, no symbols", file_with({}, {7, 300, 70000}), true},
+      {"last lines and containers", with_extents(file_with({{"Index", SymbolKind::Class, 3, "class Index {"},
+                                                            {"add", SymbolKind::Method, 5, "void add();"},
+                                                            {"Größe", SymbolKind::Function, 9, std::nullopt}}),
+                                                 {{40, ""}, {5, "Index"}, {std::uint64_t{1} << 40, "Ä::B"}}),
+       false},
   };
   for (const Row& row : rows) {
     const std::string encoded = encode_entry(row.indexed, row.with_uses);
@@ -69,6 +79,13 @@ TEST(EntryCodec, DecodesWhatItEncodes) {
     ASSERT_TRUE(decoded) << row.name;
     EXPECT_EQ(decoded->with_uses, row.with_uses) << row.name;
     EXPECT_EQ(decoded->indexed.symbols, row.indexed.symbols) << row.name;
+    // A result without extents is read back with each symbol ending on its
+    // first line, at the top level.
+    std::vector<SymbolExtent> extents = row.indexed.extents;
+    for (std::size_t i = extents.size(); i < row.indexed.symbols.size(); ++i) {
+      extents.push_back(SymbolExtent{row.indexed.symbols[i].line, ""});
+    }
+    EXPECT_EQ(decoded->indexed.extents, extents) << row.name;
     EXPECT_EQ(decoded->indexed.text_bytes, row.indexed.text_bytes) << row.name;
     EXPECT_EQ(decoded->indexed.uses, row.with_uses ? row.indexed.uses : FileUses{}) << row.name;
     EXPECT_FALSE(decoded->indexed.read) << row.name;
@@ -112,6 +129,11 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
       {"a kind past the last", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 7, 1, 0})},
       {"line 0", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 0, 0})},
       {"a signature beyond the bytes", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 5, 'x'})},
+      {"no extent", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0})},
+      {"a container beyond the bytes", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0, 0, 4, 'A'})},
+      {"a last line past the largest",
+       bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 2, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01, 0})},
+      {"an entry of the format before, which held no extents", bytes({1, 0, 0, 1, 1, 'a', 0, 1, 0})},
       {"bytes after the symbols", bytes({kEntryFormat, 0, 0, 0, 0})},
       {"an overlong varint", bytes({kEntryFormat, 0, 0x80, 0x00, 0})},
       {"a varint of eleven bytes",
@@ -127,7 +149,8 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
   for (const Row& row : rows) EXPECT_FALSE(decode_entry(with_check(row.body))) << row.name;
   // The rows' shapes are refused for what they hold, not for their check.
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 1, 0, 0, 2, 1, 0x02}))));
-  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 6, 1, 0}))));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 6, 1, 0, 0, 0}))));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0, 2, 1, 'A'}))));
 }
 
 }  // namespace
