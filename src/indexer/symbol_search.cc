@@ -1,0 +1,115 @@
+#include "indexer/symbol_search.h"
+
+#include <algorithm>
+
+namespace brevlo {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// `lowered` is the query in lower case.
+bool holds_ignoring_case(std::string_view name, std::string_view lowered) {
+  if (lowered.size() > name.size()) return false;
+  for (std::size_t at = 0; at + lowered.size() <= name.size(); ++at) {
+    std::size_t i = 0;
+    while (i < lowered.size() && lower(name[at + i]) == lowered[i]) ++i;
+    if (i == lowered.size()) return true;
+  }
+  return false;
+}
+
+std::optional<NameMatch> match_of(std::string_view name, std::string_view query, std::string_view lowered) {
+  if (name == query) return NameMatch::Exact;
+  if (equal_ignoring_case(name, query)) return NameMatch::ExactIgnoringCase;
+  if (name.starts_with(query)) return NameMatch::Prefix;
+  if (holds_ignoring_case(name, lowered)) return NameMatch::Substring;
+  return std::nullopt;
+}
+
+// `Container.member` or `Container::member` split at its last separator;
+// none when the text has none or a side is empty.
+std::optional<std::pair<std::string_view, std::string_view>> split_member(std::string_view text) {
+  std::size_t at = text.rfind("::");
+  std::size_t width = 2;
+  const std::size_t dot = text.rfind('.');
+  if (dot != std::string_view::npos && (at == std::string_view::npos || dot > at)) {
+    at = dot;
+    width = 1;
+  }
+  if (at == std::string_view::npos || at == 0 || at + width >= text.size()) return std::nullopt;
+  std::string_view container = text.substr(0, at);
+  // `a.b.C.m` names the container C.
+  if (std::size_t inner = std::max(container.rfind('.') == std::string_view::npos ? 0 : container.rfind('.') + 1,
+                                   container.rfind("::") == std::string_view::npos ? 0 : container.rfind("::") + 2);
+      inner != 0) {
+    container.remove_prefix(inner);
+  }
+  if (container.empty()) return std::nullopt;
+  return std::pair(container, text.substr(at + width));
+}
+
+}  // namespace
+
+std::string_view name_match_text(NameMatch match) {
+  switch (match) {
+    case NameMatch::Exact: return "exact";
+    case NameMatch::ExactIgnoringCase: return "exact ignoring case";
+    case NameMatch::Prefix: return "prefix";
+    case NameMatch::Substring: return "substring";
+  }
+  return "substring";
+}
+
+bool path_in_scope(std::string_view path, std::string_view scope) {
+  if (scope.empty()) return true;
+  if (!path.starts_with(scope)) return false;
+  return path.size() == scope.size() || path[scope.size()] == '/';
+}
+
+std::vector<SymbolMatch> find_symbols(const TreeIndex& index, const SymbolQuery& query) {
+  std::vector<SymbolMatch> matches;
+  std::string_view name = query.text;
+  std::optional<std::string_view> container;
+  if (auto member = split_member(query.text)) {
+    container = member->first;
+    name = member->second;
+  }
+  if (name.empty()) return matches;
+  std::string lowered(name);
+  for (char& c : lowered) c = lower(c);
+
+  const auto wanted = [&](SymbolRef ref) {
+    const SymbolEntry& symbol = index.symbols(ref.file)[ref.symbol];
+    if (query.kind && symbol.kind != *query.kind) return false;
+    if (container && index.extents(ref.file)[ref.symbol].container != *container) return false;
+    const std::string& path = index.path(ref.file);
+    if (query.languages && !query.languages->language_for_path(path)) return false;
+    return path_in_scope(path, query.path);
+  };
+  for (const TreeIndex::Named& named : index.by_name()) {
+    const std::optional<NameMatch> match = match_of(named.name, name, lowered);
+    if (match && wanted(named.declaration)) matches.push_back(SymbolMatch{named.declaration, *match});
+  }
+  std::stable_sort(matches.begin(), matches.end(), [&index](const SymbolMatch& a, const SymbolMatch& b) {
+    if (a.match != b.match) return a.match < b.match;
+    const std::uint32_t ra = index.rank(a.declaration);
+    const std::uint32_t rb = index.rank(b.declaration);
+    if (ra != rb) return ra < rb;
+    const std::string& pa = index.path(a.declaration.file);
+    const std::string& pb = index.path(b.declaration.file);
+    if (pa != pb) return pa < pb;
+    return index.symbols(a.declaration.file)[a.declaration.symbol].line <
+           index.symbols(b.declaration.file)[b.declaration.symbol].line;
+  });
+  return matches;
+}
+
+}  // namespace brevlo

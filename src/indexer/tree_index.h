@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/error.h"
+#include "context_map/context_map.h"
+#include "indexer/index_files.h"
+#include "indexer/index_options.h"
+#include "languages/language.h"
+#include "languages/name_uses.h"
+#include "languages/symbol_extent.h"
+#include "ranking/symbol_order.h"
+
+namespace brevlo {
+
+// What the questions an agent asks after the map are answered from: every
+// indexed file of one tree with its declarations, their extents and ranks,
+// and its uses; the declarations by name and the files by the declared names
+// they use. Made from one indexing run and never changed after, so a server
+// may keep it for as long as the tree stays as it was.
+class TreeIndex {
+ public:
+  // From a run that gathered uses, rooted at `resolved_root`. Ranks the
+  // declarations by references (signatures are shortened as a map shows
+  // them).
+  TreeIndex(std::string resolved_root, IndexedTree tree);
+  // The names by_name() gives point into the files' symbols.
+  TreeIndex(const TreeIndex&) = delete;
+  TreeIndex& operator=(const TreeIndex&) = delete;
+
+  const std::string& root() const { return root_; }
+
+  // Files that declare something come first, in the order of the walk, then
+  // the readable files that declared nothing.
+  std::uint32_t file_count() const { return static_cast<std::uint32_t>(files_.size()); }
+  const std::string& path(std::uint32_t file) const { return files_[file].path; }
+  std::span<const SymbolEntry> symbols(std::uint32_t file) const { return files_[file].symbols; }
+  std::span<const SymbolExtent> extents(std::uint32_t file) const { return extents_[file]; }
+  const FileUses& uses(std::uint32_t file) const { return uses_[file]; }
+  std::optional<Language> language(std::uint32_t file) const { return language_for_path(path(file)); }
+
+  // The file at `path` (relative to the root, "/"-separated), or none.
+  std::optional<std::uint32_t> file_at(std::string_view path) const;
+
+  // Where the references ranking puts a declaration: 0 for its first.
+  std::uint32_t rank(SymbolRef declaration) const { return ranks_[declaration.file][declaration.symbol]; }
+  // A file's best declaration's rank; after every rank for a file without.
+  std::uint32_t file_rank(std::uint32_t file) const { return file_ranks_[file]; }
+
+  // Every declaration, by name (bytes), then rank.
+  struct Named {
+    std::string_view name;
+    SymbolRef declaration;
+  };
+  std::span<const Named> by_name() const { return by_name_; }
+  // The declarations called exactly `name`, best ranked first.
+  std::span<const Named> named(std::string_view name) const;
+
+  // The files whose code uses `name`, in file order: from the index for a
+  // declared name, by a search of every file's uses for any other.
+  std::vector<std::uint32_t> files_using(std::string_view name) const;
+
+  // The files declaring `name`, in file order.
+  std::vector<std::uint32_t> files_declaring(NameId name) const;
+  // A declared name by its id, or none for a name nothing declares.
+  std::optional<std::string_view> declared_name(NameId name) const;
+
+  // A digest of everything the run gave, to tell a later run of the same tree
+  // that gave the same from one that did not.
+  std::uint64_t digest() const { return digest_; }
+
+ private:
+  std::string root_;
+  std::vector<FileEntry> files_;
+  std::vector<std::vector<SymbolExtent>> extents_;
+  std::vector<FileUses> uses_;
+  std::vector<std::vector<std::uint32_t>> ranks_;
+  std::vector<std::uint32_t> file_ranks_;
+  std::vector<Named> by_name_;
+  // Declared names used in code: for the i-th declared name id (sorted),
+  // its users are user_files_[user_starts_[i], user_starts_[i + 1]).
+  std::vector<NameId> declared_ids_;
+  std::vector<std::uint32_t> user_starts_;
+  std::vector<std::uint32_t> user_files_;
+  // The same for the files declaring each, and one spelling of each.
+  std::vector<std::uint32_t> declarer_starts_;
+  std::vector<std::uint32_t> declarer_files_;
+  std::vector<std::string_view> declared_names_;
+  std::uint64_t digest_ = 0;
+};
+
+// The digest TreeIndex::digest gives for a run's tree, taken before ranking.
+std::uint64_t tree_digest(const std::string& resolved_root, const IndexedTree& tree);
+
+// Walks, looks up and extracts `root` (the files of `languages`) gathering
+// uses, as a map's run does, told to the options' progress and stopped by
+// their cancellation ("cancelled"). `kept`, when given and made from a run
+// that gave the same, is returned again instead of a new index.
+Result<std::shared_ptr<const TreeIndex>> index_tree(std::string_view root, const IndexOptions& options,
+                                                    const LanguageSelection& languages,
+                                                    std::shared_ptr<const TreeIndex> kept = nullptr);
+
+}  // namespace brevlo

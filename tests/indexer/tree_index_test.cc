@@ -1,0 +1,137 @@
+// The index the navigation tools read, made from a run's records without
+// parsing: declarations by name and rank, users and declarers of a name, and
+// the search of find_symbol.
+#include "indexer/tree_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "indexer/symbol_search.h"
+
+namespace brevlo {
+namespace {
+
+SymbolEntry entry(std::string name, SymbolKind kind, std::uint64_t line) {
+  return SymbolEntry{.name = std::move(name), .kind = kind, .line = line, .signature = std::nullopt};
+}
+
+FileUses uses_of(std::initializer_list<std::string_view> names) {
+  FileUses uses;
+  for (std::string_view name : names) uses.names.push_back(name_id(name));
+  keep_distinct(uses.names);
+  return uses;
+}
+
+// lib/index.py declares Index and Index.add; lib/store.go Store.Add; app.ts
+// uses add and Index a lot; cli.rs uses Store; tests/test_index.py declares
+// nothing and uses add.
+IndexedTree sample_tree() {
+  IndexedTree tree;
+  tree.files = {
+      FileEntry{"lib/index.py", {entry("Index", SymbolKind::Class, 1), entry("add", SymbolKind::Function, 3)}},
+      FileEntry{"lib/store.go", {entry("Add", SymbolKind::Method, 7), entry("Store", SymbolKind::Class, 2)}},
+      FileEntry{"app.ts", {entry("addAll", SymbolKind::Function, 1), entry("padding", SymbolKind::Function, 9)}},
+      FileEntry{"cli.rs", {entry("main", SymbolKind::Function, 1)}},
+  };
+  tree.extents = {
+      {{5, ""}, {4, "Index"}},
+      {{9, "Store"}, {4, ""}},
+      {{3, ""}, {9, ""}},
+      {{2, ""}},
+  };
+  tree.uses = {uses_of({"Index", "add"}), uses_of({"Store", "Add"}), uses_of({"add", "Index", "addAll"}),
+               uses_of({"Store", "main"})};
+  tree.other_uses = {uses_of({"add", "Index"})};
+  tree.other_paths = {"tests/test_index.py"};
+  return tree;
+}
+
+std::string paths(const TreeIndex& index, const std::vector<std::uint32_t>& files) {
+  std::string out;
+  for (std::uint32_t f : files) out += index.path(f) + " ";
+  return out;
+}
+
+TEST(TreeIndex, FilesNamesUsersAndDeclarers) {
+  const TreeIndex index("/r", sample_tree());
+  ASSERT_EQ(index.file_count(), 5u);
+  EXPECT_EQ(index.path(4), "tests/test_index.py");
+  EXPECT_EQ(index.file_at("cli.rs"), std::optional<std::uint32_t>(3));
+  EXPECT_EQ(index.file_at("cli"), std::nullopt);
+  EXPECT_EQ(index.named("add").size(), 1u);
+  EXPECT_EQ(index.named("ad").size(), 0u);
+  EXPECT_EQ(paths(index, index.files_using("add")), "lib/index.py app.ts tests/test_index.py ");
+  EXPECT_EQ(paths(index, index.files_using("Store")), "lib/store.go cli.rs ");
+  // A name nobody declares is searched for in every file's uses.
+  EXPECT_EQ(paths(index, index.files_using("addAll")), "app.ts ");
+  EXPECT_EQ(paths(index, index.files_using("nothing")), "");
+  EXPECT_EQ(paths(index, index.files_declaring(name_id("Index"))), "lib/index.py ");
+  EXPECT_EQ(index.declared_name(name_id("Store")), std::optional<std::string_view>("Store"));
+  EXPECT_EQ(index.declared_name(name_id("undeclared")), std::nullopt);
+  // Every declaration is ranked once; a file's rank is its best.
+  std::vector<std::uint32_t> ranks;
+  for (std::uint32_t f = 0; f < 4; ++f) {
+    for (std::uint32_t s = 0; s < index.symbols(f).size(); ++s) ranks.push_back(index.rank(SymbolRef{f, s}));
+  }
+  std::sort(ranks.begin(), ranks.end());
+  EXPECT_EQ(ranks, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(index.file_rank(0), std::min(index.rank(SymbolRef{0, 0}), index.rank(SymbolRef{0, 1})));
+  EXPECT_GT(index.file_rank(4), 6u);
+}
+
+TEST(TreeIndex, DigestTellsRunsThatGaveTheSameFromOthers) {
+  const std::uint64_t digest = tree_digest("/r", sample_tree());
+  EXPECT_EQ(TreeIndex("/r", sample_tree()).digest(), digest);
+  EXPECT_NE(tree_digest("/other", sample_tree()), digest);
+  const auto changed = [](auto change) {
+    IndexedTree tree = sample_tree();
+    change(tree);
+    return tree_digest("/r", tree);
+  };
+  EXPECT_NE(changed([](IndexedTree& t) { t.files[0].symbols[1].line = 4; }), digest);
+  EXPECT_NE(changed([](IndexedTree& t) { t.files[1].symbols[0].signature = "func Add()"; }), digest);
+  EXPECT_NE(changed([](IndexedTree& t) { t.extents[0][1].last_line = 5; }), digest);
+  EXPECT_NE(changed([](IndexedTree& t) { t.extents[1][0].container = "Cart"; }), digest);
+  EXPECT_NE(changed([](IndexedTree& t) { t.uses[3] = uses_of({"main"}); }), digest);
+  EXPECT_NE(changed([](IndexedTree& t) { t.other_paths[0] = "tests/test_other.py"; }), digest);
+  EXPECT_NE(changed([](IndexedTree& t) { t.other_uses[0].generated = true; }), digest);
+}
+
+TEST(FindSymbols, MatchesByNameMemberKindLanguageAndPath) {
+  const TreeIndex index("/r", sample_tree());
+  const auto found = [&index](SymbolQuery query) {
+    std::string out;
+    for (const SymbolMatch& match : find_symbols(index, query)) {
+      const SymbolEntry& symbol = index.symbols(match.declaration.file)[match.declaration.symbol];
+      out += index.path(match.declaration.file) + ":" + symbol.name + ":" + std::string(name_match_text(match.match)) +
+             " ";
+    }
+    return out;
+  };
+  const struct {
+    const char* what;
+    SymbolQuery query;
+    std::string expected;
+  } rows[] = {
+      {"exact, same letters, prefix, substring", {.text = "add"},
+       "lib/index.py:add:exact lib/store.go:Add:exact ignoring case app.ts:addAll:prefix app.ts:padding:substring "},
+      {"substrings ignore case", {.text = "DDI"}, "app.ts:padding:substring "},
+      {"a member by its container, either separator", {.text = "Store.Add"}, "lib/store.go:Add:exact "},
+      {"a member by a qualified container", {.text = "pkg::Index::add"}, "lib/index.py:add:exact "},
+      {"no such container", {.text = "Cart.Add"}, ""},
+      {"a kind", {.text = "add", .kind = SymbolKind::Method}, "lib/store.go:Add:exact ignoring case "},
+      {"languages", {.text = "add", .languages = LanguageSelection::named("typescript")},
+       "app.ts:addAll:prefix app.ts:padding:substring "},
+      {"a directory", {.text = "a", .path = "lib"}, "lib/index.py:add:prefix lib/store.go:Add:substring "},
+      {"a file", {.text = "Store", .path = "lib/store.go"}, "lib/store.go:Store:exact "},
+      {"a path that is a prefix of another's name only", {.text = "add", .path = "li"}, ""},
+      {"an empty member", {.text = "Store."}, ""},
+      {"nothing", {.text = ""}, ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(found(row.query), row.expected) << row.what;
+}
+
+}  // namespace
+}  // namespace brevlo
