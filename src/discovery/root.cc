@@ -39,19 +39,20 @@ Result<std::string> resolve_root(std::string_view root) {
   return std::string(resolved.get());
 }
 
-Result<std::string> path_below_root(const std::string& resolved_root, std::string_view path) {
+Result<std::string> path_below_root(const std::string& resolved_root, std::string_view path, std::string_view what) {
+  const std::string subject(what);
   std::string joined = path.starts_with('/') ? std::string(path) : resolved_root + "/" + std::string(path);
   if (joined.find('\0') != std::string::npos) {
-    return refused_focus("focus path cannot be resolved: ", path, os_error(EINVAL));
+    return refused_focus(subject + " cannot be resolved: ", path, os_error(EINVAL));
   }
   std::unique_ptr<char, decltype(&::free)> resolved(::realpath(joined.c_str(), nullptr), &::free);
   if (!resolved) {
-    if (errno == ENOENT) return refused_focus("focus path not found: ", path);
-    return refused_focus("focus path cannot be resolved: ", path, os_error(errno));
+    if (errno == ENOENT) return refused_focus(subject + " not found: ", path);
+    return refused_focus(subject + " cannot be resolved: ", path, os_error(errno));
   }
   const std::string_view full(resolved.get());
   if (!is_at_or_below(resolved_root, full)) {
-    return refused_focus("focus path is outside the mapped directory " + lossy_utf8(resolved_root) + ": ", path);
+    return refused_focus(subject + " is outside the mapped directory " + lossy_utf8(resolved_root) + ": ", path);
   }
   std::string_view below = full.substr(resolved_root.size());
   while (below.starts_with('/')) below.remove_prefix(1);

@@ -15,9 +15,10 @@ Result<std::string> resolve_root(std::string_view root);
 // Where `path` (absolute, or relative to `resolved_root`) lies below the
 // root, as a "/"-separated path relative to it ("" for the root itself),
 // after symbolic links are followed. Refused (ErrorKind::Refused) with
-// "focus path not found: {path}" when nothing is there, "focus path is
-// outside the mapped directory {root}: {path}" when it lies elsewhere, and
-// "focus path cannot be resolved: {path}" for any other failure.
-Result<std::string> path_below_root(const std::string& resolved_root, std::string_view path);
+// "{what} not found: {path}" when nothing is there, "{what} is outside the
+// mapped directory {root}: {path}" when it lies elsewhere, and "{what} cannot
+// be resolved: {path}" for any other failure.
+Result<std::string> path_below_root(const std::string& resolved_root, std::string_view path,
+                                    std::string_view what = "focus path");
 
 }  // namespace brevlo

@@ -46,6 +46,51 @@ ServerSession::ServerSession(ServerOptions options, Notifications notifications)
       tiers_(cache_ && options_.disk_cache != nullptr ? std::make_unique<TieredCache>(*cache_, *options_.disk_cache)
                                                       : nullptr) {}
 
+Result<std::shared_ptr<const TreeIndex>> ServerSession::tree_index(std::string_view root,
+                                                                   const LanguageSelection& languages,
+                                                                   IndexProgress* progress,
+                                                                   const CancellationFlag* cancellation) {
+  ++requests_;
+  IndexOptions index = options_.index;
+  index.progress = progress;
+  index.cancellation = cancellation;
+  if (tiers_) {
+    index.cache = tiers_.get();
+  } else if (cache_) {
+    index.cache = cache_.get();
+  } else {
+    index.cache = options_.disk_cache;
+  }
+  // A tree is watched as for a map, and its index kept beside its answers.
+  WatchedTree* tree = nullptr;
+  if (cache_ && options_.watch != TreeWatch::Mode::Off) {
+    if (Result<std::string> resolved = resolve_root(root)) tree = watched_tree(*resolved);
+  }
+  if (tree == nullptr) {
+    Result<std::shared_ptr<const TreeIndex>> made = index_tree(root, index, languages, unwatched_index_);
+    if (made) unwatched_index_ = *made;
+    return made;
+  }
+  index.tree = &tree->watch;
+  const bool refreshed = tree->watch.refresh(WalkWatch{progress, cancellation}) != nullptr;
+  tell(tree->watch.take_notices());
+  if (!refreshed) return Error("cancelled");
+  // An unchanged tree: the index made of it, with no walk and no lookup.
+  if (tree->watch.watching() && tree->index && tree->index_generation == tree->watch.generation() &&
+      tree->index_languages == languages) {
+    return tree->index;
+  }
+  Result<std::shared_ptr<const TreeIndex>> made = index_tree(root, index, languages, tree->index);
+  tell(tree->watch.take_notices());
+  if (made && tree->watch.watching()) {
+    tree->index = *made;
+    tree->index_generation = tree->watch.generation();
+    tree->index_languages = languages;
+  }
+  drop_trees_out_of_cache(tree->watch.root());
+  return made;
+}
+
 Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget,
                                           const RankingRequest& ranking, const LanguageSelection& languages,
                                           IndexProgress* progress, const CancellationFlag* cancellation) {

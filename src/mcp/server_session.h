@@ -15,6 +15,7 @@
 #include "cache/tiered_cache.h"
 #include "common/error.h"
 #include "discovery/tree_watch.h"
+#include "indexer/tree_index.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
 #include "mcp/progress_notifications.h"
@@ -73,6 +74,17 @@ class ServerSession {
                               const LanguageSelection& languages, IndexProgress* progress = nullptr,
                               const CancellationFlag* cancellation = nullptr);
 
+  // The index of the files of `languages` under `root`, as the tree stands
+  // now: found as a map's run finds it (the watch of a watched tree, else a
+  // walk) and looked up with the session's cache, told to `progress`,
+  // stopped by `cancellation`. The index is kept and given again while the
+  // tree stays as it was (a watched tree's generation, else a run that gives
+  // the same), so that ranking and indexing the names happen once per state
+  // of the tree.
+  Result<std::shared_ptr<const TreeIndex>> tree_index(std::string_view root, const LanguageSelection& languages,
+                                                      IndexProgress* progress = nullptr,
+                                                      const CancellationFlag* cancellation = nullptr);
+
   // The revision of requests that name none: the newest with a handshake
   // until a client's `initialize` agrees on another. Revisions with a
   // handshake scope it to the process.
@@ -100,6 +112,10 @@ class ServerSession {
     explicit WatchedTree(TreeWatch::Mode mode, const std::string& root);
     TreeWatch watch;
     std::list<std::pair<AnswerKey, FittedMap>> answers;  // most recent first
+    // The tree's index, of `index_languages`, at the watch's `index_generation`.
+    std::shared_ptr<const TreeIndex> index;
+    std::uint64_t index_generation = 0;
+    std::optional<LanguageSelection> index_languages;
     std::uint64_t last_request = 0;
   };
 
@@ -115,6 +131,8 @@ class ServerSession {
   // The memory tier in front of the disk's, when there are both.
   std::unique_ptr<TieredCache> tiers_;
   std::map<std::string, std::unique_ptr<WatchedTree>> trees_;  // by resolved root
+  // The last index of a tree nobody watches.
+  std::shared_ptr<const TreeIndex> unwatched_index_;
   std::uint64_t requests_ = 0;
 };
 

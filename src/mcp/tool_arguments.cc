@@ -32,6 +32,10 @@ JsonObject kind_schema(const ToolArgument& argument) {
     case ArgumentKind::Texts:
       return JsonObject{{"anyOf", JsonArray{JsonObject{{"type", "array"}, {"items", JsonObject{{"type", "string"}}}},
                                             JsonObject{{"type", "string"}}}}};
+    case ArgumentKind::Text:
+      return JsonObject{{"type", "string"}};
+    case ArgumentKind::Line:
+      return JsonObject{{"type", "integer"}, {"minimum", 1}};
   }
   return JsonObject{};
 }
@@ -96,6 +100,18 @@ Result<std::optional<JsonValue>> read_value(const ToolArgument& argument, const 
       if (!strings) return Error("invalid " + std::string(argument.name) + ": expected an array of strings");
       return std::optional<JsonValue>(value);
     }
+    case ArgumentKind::Text:
+      if (value.is_null()) return std::optional<JsonValue>();
+      if (value.kind() != JsonValue::Kind::String) {
+        return Error("invalid " + std::string(argument.name) + ": expected a string");
+      }
+      return std::optional<JsonValue>(value);
+    case ArgumentKind::Line:
+      if (value.is_null()) return std::optional<JsonValue>();
+      if (value.kind() != JsonValue::Kind::Unsigned || value.as_unsigned() == 0) {
+        return Error("invalid " + std::string(argument.name) + ": expected a line number from 1");
+      }
+      return std::optional<JsonValue>(value);
   }
   return std::optional<JsonValue>();
 }
@@ -111,13 +127,17 @@ Status read_into(JsonObject& values, const ToolArgument& argument, const JsonVal
 
 JsonValue input_schema(const ToolArguments& tool) {
   JsonObject properties;
+  JsonArray required;
   for (const ToolArgument& argument : tool.arguments) {
     JsonObject schema = kind_schema(argument);
     schema.set("description", std::string(argument.description));
     if (argument.default_value) schema.set("default", *argument.default_value);
     properties.set(std::string(argument.name), std::move(schema));
+    if (argument.required) required.push_back(std::string(argument.name));
   }
-  return JsonObject{{"type", "object"}, {"properties", std::move(properties)}};
+  JsonObject schema{{"type", "object"}, {"properties", std::move(properties)}};
+  if (!required.empty()) schema.set("required", std::move(required));
+  return schema;
 }
 
 namespace {
@@ -164,6 +184,11 @@ Result<JsonObject> read_given(const ToolArguments& tool, const std::optional<Jso
 Result<JsonObject> read_arguments(const ToolArguments& tool, const std::optional<JsonValue>& arguments) {
   Result<JsonObject> values = read_given(tool, arguments);
   if (!values) return values;
+  for (const ToolArgument& argument : tool.arguments) {
+    if (argument.required && values->find(argument.name) == nullptr) {
+      return Error("missing " + std::string(argument.name));
+    }
+  }
   // The defaults that the input schema shows are the ones a call gets.
   for (const ToolArgument& argument : tool.arguments) {
     if (argument.default_value && values->find(argument.name) == nullptr) {

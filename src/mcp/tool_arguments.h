@@ -20,6 +20,8 @@ enum class ArgumentKind {
   // "all", or an array of one or more of `choices`; null counts as absent
   Choices,
   Texts,   // an array of strings, or one string standing for an array of it; null counts as absent
+  Text,    // a string; null counts as absent
+  Line,    // a positive integer (a 1-based line number); null counts as absent
 };
 
 // One argument of a tool.
@@ -31,6 +33,8 @@ struct ToolArgument {
   std::optional<JsonValue> default_value = {};
   // Place in an array of arguments given by position; none for by name only.
   std::optional<std::size_t> position = {};
+  // A call without it is refused ("missing <name>"); the input schema lists it as required.
+  bool required = false;
 };
 
 // What a tool takes: its arguments in the order they are read (the first
