@@ -8,6 +8,8 @@
 #include "context_map/context_map_schema.h"
 #include "json/json_reader.h"
 #include "mcp/get_map.h"
+#include "mcp/symbol_tools.h"
+#include "mcp/use_tools.h"
 #include "ranking/focus.h"
 
 namespace brevlo {
@@ -141,6 +143,55 @@ const Tool kTools[] = {
      .hints = {.read_only = true, .idempotent = true, .open_world = false},
      .output_schema = context_map_schema,
      .handle = call_get_map},
+    // The questions an agent asks after the map. Each reads the tree as it
+    // stands, through the same cache as get_map, and answers within a budget.
+    {.name = "find_symbol",
+     .title = "Find declarations by name",
+     .description = "Where is X declared? Finds classes, functions, methods and types by name (exact, then "
+                    "ignoring case, prefix and substring; `Container.member` for members) across the tree, the "
+                    "project's most used match first, each with path, first and last line, kind, signature and "
+                    "container. Use it instead of grep to locate a declaration; then read_symbol to see it",
+     .arguments = {find_symbol_arguments(), "FindSymbolParams"},
+     .hints = {.read_only = true, .idempotent = true, .open_world = false},
+     .output_schema = find_symbol_schema,
+     .handle = call_find_symbol},
+    {.name = "read_symbol",
+     .title = "Read one declaration",
+     .description = "Shows the source of one declaration (by path and name, or path and line) exactly as in the "
+                    "file, from its first to its last line. Use it instead of reading a whole file when you need "
+                    "one function, method or class; a declaration over the budget gives its first lines and the "
+                    "outline of its members",
+     .arguments = {read_symbol_arguments(), "ReadSymbolParams"},
+     .hints = {.read_only = true, .idempotent = true, .open_world = false},
+     .output_schema = read_symbol_schema,
+     .handle = call_read_symbol},
+    {.name = "find_uses",
+     .title = "Find where a name is used",
+     .description = "Who uses X? Lists the lines where code uses a name (never comments or strings), with each "
+                    "line's text: the declaring file and its directory first, then the files that use what it "
+                    "declares, then the rest by rank. Use it before changing or renaming something; cut to the "
+                    "budget with the number of files",
+     .arguments = {find_uses_arguments(), "FindUsesParams"},
+     .hints = {.read_only = true, .idempotent = true, .open_world = false},
+     .output_schema = find_uses_schema,
+     .handle = call_find_uses},
+    {.name = "file_outline",
+     .title = "Outline of one file",
+     .description = "Lists every declaration of one file with its first and last lines and signature, members "
+                    "nested under their class or type. Use it to see what a file holds before reading parts of it",
+     .arguments = {file_outline_arguments(), "FileOutlineParams"},
+     .hints = {.read_only = true, .idempotent = true, .open_world = false},
+     .output_schema = file_outline_schema,
+     .handle = call_file_outline},
+    {.name = "related_files",
+     .title = "Files that go with one file",
+     .description = "For one file: its tests, the files declaring names it uses, and the files using names it "
+                    "declares, each with the reason and the names, ranked. Use it to find what else to read or "
+                    "change along with a file",
+     .arguments = {related_files_arguments(), "RelatedFilesParams"},
+     .hints = {.read_only = true, .idempotent = true, .open_world = false},
+     .output_schema = related_files_schema,
+     .handle = call_related_files},
 };
 
 }  // namespace

@@ -90,7 +90,25 @@ TEST(McpMethods, PingAndToolsList) {
   const JsonValue* result = response->as_object().find("result");
   ASSERT_NE(result, nullptr) << listed;
   const JsonArray& tools = result->as_object().find("tools")->as_array();
-  ASSERT_EQ(tools.size(), 1u);
+  std::string names;
+  for (const JsonValue& listed_tool : tools) names += listed_tool.as_object().find("name")->as_string() + " ";
+  ASSERT_EQ(names, "get_map find_symbol read_symbol find_uses file_outline related_files ");
+  // The tools beside get_map: what they need, a budget of the same default,
+  // read-only hints, structured results.
+  for (std::size_t i = 1; i < tools.size(); ++i) {
+    const JsonObject& other = tools[i].as_object();
+    SCOPED_TRACE(other.find("name")->as_string());
+    const JsonObject& input = other.find("inputSchema")->as_object();
+    ASSERT_NE(input.find("required"), nullptr);
+    EXPECT_EQ(input.find("required")->as_array().size(), 1u);
+    EXPECT_EQ(*input.find("properties")->as_object().find("budget")->as_object().find("default"),
+              JsonValue(tool_default_budget()));
+    EXPECT_EQ(to_json(*input.find("properties")->as_object().find("root")->as_object().find("default")), R"(".")");
+    EXPECT_EQ(to_json(*other.find("annotations")),
+              std::string(R"({"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true,"title":)") +
+                  to_json(*other.find("title")) + "}");
+    EXPECT_EQ(*other.find("outputSchema")->as_object().find("type"), JsonValue("object"));
+  }
   const JsonObject& tool = tools[0].as_object();
   EXPECT_EQ(*tool.find("name"), JsonValue("get_map"));
   EXPECT_EQ(tool.find("description")->kind(), JsonValue::Kind::String);

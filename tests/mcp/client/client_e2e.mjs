@@ -2,7 +2,10 @@
 // handshake, the tool listing, get_map calls whose structured content the SDK
 // validates against the tool's output schema, progress on a large tree,
 // cancellation through an AbortSignal and through a timeout, and a clean
-// shutdown.
+// shutdown. The tools that answer questions about a tree (find_symbol,
+// read_symbol, find_uses, file_outline, related_files) are driven by this
+// client and by the 2.x client at revision 2026-07-28, on a small repository
+// of every language.
 // Usage: node client_e2e.mjs /path/to/brevlo
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -11,15 +14,88 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport, getDefaultEnvironment } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { Client as Client2 } from "@modelcontextprotocol/client";
+import { StdioClientTransport as StdioClientTransport2 } from "@modelcontextprotocol/client/stdio";
 
 const brevlo = process.argv[2];
 // The servers and maps of this test never write to the user's cache folder.
 const env = { ...getDefaultEnvironment(), BREVLO_CACHE_DIR: "off" };
 assert.ok(brevlo, "usage: client_e2e.mjs BREVLO_BINARY");
 
+// One file per language, each declaring a container `Store` with a member
+// `put` and a function `fill` using it; one comment and one string name
+// `put` too, never as a use.
+const languageFiles = {
+  "store.ts": "export class Store {\n  put(n: number) {}\n}\n// put here\nexport function fill(s: Store) {\n  s.put(1);\n}\n",
+  "store_tsx.tsx": "class Store {\n  put() { return <b>put</b>; }\n}\nfunction fill(s) {\n  s.put();\n}\n",
+  "store.py": "class Store:\n    def put(self):\n        pass\n\n# put here\ndef fill(s):\n    s.put()\n",
+  "store.rs": "struct Store;\nimpl Store {\n    fn put(&self) {}\n}\n// put here\nfn fill(s: Store) {\n    s.put();\n}\n",
+  "store.go": "package store\n\ntype Store struct{}\n\nfunc (s *Store) put() {}\n\n// put here\nfunc fill(s *Store) {\n\ts.put()\n}\n",
+  "Store.java": "class Store {\n  void put() {}\n  // put here\n  void fill(Store s) {\n    s.put();\n  }\n}\n",
+  "store.c": "struct Store {\n  int n;\n};\nvoid put(struct Store *s) {}\n/* put here */\nvoid fill(struct Store *s) {\n  put(s);\n}\n",
+  "store.cc": "class Store {\n  void put();\n};\nvoid Store::put() {}\n// put here\nvoid fill(Store& s) {\n  s.put();\n}\n",
+  "Store.cs": "class Store {\n  void put() {}\n  // put here\n  void fill(Store s) {\n    s.put();\n  }\n}\n",
+  "store.rb": "class Store\n  def put\n  end\nend\n# put here\ndef fill(s)\n  s.put\nend\n",
+  "store.php": "<?php\nclass Store {\n  function put() {}\n}\n// put here\nfunction fill($s) {\n  $s->put();\n}\n",
+};
+const navigationTools = ["find_symbol", "read_symbol", "find_uses", "file_outline", "related_files"];
+
+// Every navigation tool on every language's file: the client checks each
+// structured result against the tool's output schema as it reads it.
+async function checkNavigation(client, root, label) {
+  const { tools } = await client.listTools();
+  for (const name of navigationTools) {
+    const tool = tools.find((t) => t.name === name);
+    assert.ok(tool, `${label}: ${name} is listed`);
+    assert.equal(tool.outputSchema?.type, "object", `${label}: ${name} declares its output`);
+    assert.equal(typeof tool.title, "string");
+    assert.deepEqual(tool.annotations,
+                     { title: tool.title, readOnlyHint: true, idempotentHint: true, openWorldHint: false });
+    assert.equal(tool.inputSchema.properties.budget.default, 6000);
+  }
+  const call = async (name, args) => {
+    const result = await client.callTool({ name, arguments: { root, ...args } });
+    assert.equal(result.isError, false, `${label}: ${name} ${JSON.stringify(args)}: ${result.content[0].text}`);
+    assert.deepEqual(result.structuredContent, JSON.parse(result.content[0].text));
+    return result.structuredContent;
+  };
+  for (const [path, text] of Object.entries(languageFiles)) {
+    const lines = text.split("\n");
+    const symbols = await call("find_symbol", { query: "put", path });
+    assert.ok(symbols.matches.length >= 1, `${label}: put in ${path}`);
+    const put = symbols.matches[0];
+    assert.deepEqual([put.path, put.name, put.match], [path, "put", "exact"], `${label}: ${path}`);
+    const read = await call("read_symbol", { path, name: "put" });
+    assert.equal(read.text, lines.slice(put.line - 1, put.last_line).join("\n") + "\n", `${label}: ${path}`);
+    const outline = await call("file_outline", { path });
+    assert.ok(outline.total >= 2, `${label}: outline of ${path}`);
+    const uses = await call("find_uses", { name: "put", path });
+    const useLines = uses.uses.filter((use) => use.path === path).map((use) => use.line);
+    // The comment's line is never a use.
+    const commentLine = lines.findIndex((line) => line.includes("put here")) + 1;
+    assert.ok(!useLines.includes(commentLine), `${label}: ${path} uses ${useLines}`);
+    assert.ok(useLines.length >= 1, `${label}: ${path} uses`);
+    await call("related_files", { path });
+  }
+  const refusals = [
+    ["find_symbol", { query: "  " }, /^query is empty/],
+    ["file_outline", { path: "/" }, /^path is outside the mapped directory/],
+    ["read_symbol", { path: "notes.txt", name: "put" }, /^not a source file of the tree/],
+    ["related_files", { path: "missing.py" }, /^path not found: missing.py$/],
+  ];
+  for (const [name, args, message] of refusals) {
+    const result = await client.callTool({ name, arguments: { root, ...args } });
+    assert.equal(result.isError, true, `${label}: ${name}`);
+    assert.match(result.content[0].text, message);
+  }
+}
+
 const tree = mkdtempSync(join(tmpdir(), "brevlo-client-"));
 const big = mkdtempSync(join(tmpdir(), "brevlo-client-big-"));
+const languages = mkdtempSync(join(tmpdir(), "brevlo-client-languages-"));
 try {
+  for (const [path, text] of Object.entries(languageFiles)) writeFileSync(join(languages, path), text);
+  writeFileSync(join(languages, "notes.txt"), "put\n");
   mkdirSync(join(tree, "src"));
   writeFileSync(join(tree, "src", "app.ts"),
     "export class App {\n  run(): void {}\n}\nexport function main(argv: string[]) {}\n");
@@ -85,6 +161,7 @@ try {
   assert.equal(failed.content[0].text, `failed to resolve root path: ${missing}`);
   assert.equal(failed.structuredContent, undefined);
 
+  await checkNavigation(client, languages, "1.x client");
   assert.deepEqual(await client.ping(), {});
   assert.deepEqual(clientErrors, []);
 
@@ -172,14 +249,33 @@ try {
                                                undefined, { timeout });
     assert.equal(next.content[0].text, expectedMap, `the call after a cancel through ${how}`);
   }
+  // A navigation tool on the cold tree reports progress, and a cancel stops it.
+  const navigationProgress = [];
+  const found = await progressClient.callTool({ name: "find_symbol", arguments: { root: big, query: "compute7" } },
+                                              undefined, { onprogress: (update) => navigationProgress.push(update),
+                                                           resetTimeoutOnProgress: true, timeout });
+  assert.equal(found.isError, false);
+  assert.equal(found.structuredContent.matches[0].name, "compute7");
+  assert.ok(navigationProgress.length >= 1, "find_symbol on a cold tree reports progress");
+  await assert.rejects(progressClient.callTool({ name: "find_uses", arguments: { root: big, name: "total" } },
+                                               undefined, { timeout: 300 }),
+                       (error) => error.code === -32001, "find_uses cancelled by a timeout");
   // The big tree after the cancels maps as it did before them.
   const again = await progressClient.callTool({ name: "get_map", arguments: { path: big } });
   assert.ok(again.content[0].text === bigMap, "the map after the cancels is the map");
   assert.deepEqual(clientErrors, []);
   await progressClient.close();
+
+  // The 2.x client, pinned to revision 2026-07-28.
+  const client2 = new Client2({ name: "brevlo-client-test", version: "2.0.0" },
+                              { versionNegotiation: { mode: { pin: "2026-07-28" } } });
+  await client2.connect(new StdioClientTransport2({ command: brevlo, args: ["mcp"], env, stderr: "pipe" }));
+  await checkNavigation(client2, languages, "2.x client");
+  await client2.close();
   console.log(`MCP client session passed (${progress.length} progress notifications in ${took} ms, ` +
               `timeout ${timeout} ms)`);
 } finally {
   rmSync(tree, { recursive: true, force: true });
   rmSync(big, { recursive: true, force: true });
+  rmSync(languages, { recursive: true, force: true });
 }

@@ -1,0 +1,301 @@
+#include "mcp/use_tools.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "common/file_reading.h"
+#include "common/utf8.h"
+#include "indexer/symbol_search.h"
+#include "languages/name_positions.h"
+#include "mcp/navigation.h"
+
+namespace brevlo {
+namespace {
+
+// A line of code as an answer shows it, at most this many bytes.
+constexpr std::uint64_t kLineBytes = 160;
+
+JsonObject integer_schema() { return JsonObject{{"type", "integer"}, {"minimum", 0}}; }
+
+std::string_view directory_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// ---- find_uses
+
+const ToolArgument kFindUsesArguments[] = {
+    {.name = "name",
+     .kind = ArgumentKind::Text,
+     .description = "The name whose uses to find: every place code says it (calls, references, types, fields, "
+                    "imports), never inside comments or strings",
+     .required = true},
+    {.name = "path",
+     .kind = ArgumentKind::Text,
+     .description = "The file declaring the name you mean, absolute or relative to the root: its importers and "
+                    "its directory come first. Default: the best-ranked file declaring it"},
+    root_argument(),
+    budget_argument(),
+};
+
+}  // namespace
+
+std::span<const ToolArgument> find_uses_arguments() { return kFindUsesArguments; }
+
+JsonValue find_uses_schema() {
+  JsonObject use{{"type", "object"},
+                 {"properties", JsonObject{{"path", JsonObject{{"type", "string"}}},
+                                           {"line", JsonObject{{"type", "integer"}, {"minimum", 1}}},
+                                           {"text", JsonObject{{"type", "string"}}}}},
+                 {"required", JsonArray{"path", "line", "text"}}};
+  return JsonObject{
+      {"type", "object"},
+      {"properties", JsonObject{{"name", JsonObject{{"type", "string"}}},
+                                {"declared_in", JsonObject{{"type", "string"}}},
+                                {"files", integer_schema()},
+                                {"files_shown", integer_schema()},
+                                {"complete", JsonObject{{"type", "boolean"}}},
+                                {"uses", JsonObject{{"type", "array"}, {"items", std::move(use)}}}}},
+      {"required", JsonArray{"name", "files", "files_shown", "complete", "uses"}}};
+}
+
+ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
+  const std::string name(trim_white_space(text_argument(call, "name").value_or("")));
+  if (name.empty()) return ToolResult{"name is empty: give the name whose uses to find", true};
+  auto opened = open_tree(session, call);
+  if (auto* refusal = std::get_if<ToolResult>(&opened)) return std::move(*refusal);
+  const TreeCall& tree = std::get<TreeCall>(opened);
+  const TreeIndex& index = *tree.index;
+
+  // The declaring file: the one given, else the best-ranked declarer.
+  std::optional<std::uint32_t> declarer;
+  if (std::optional<std::string> path = text_argument(call, "path")) {
+    auto found = indexed_file(index, *path);
+    if (auto* refusal = std::get_if<ToolResult>(&found)) return std::move(*refusal);
+    declarer = std::get<std::uint32_t>(found);
+  } else if (std::span<const TreeIndex::Named> named = index.named(name); !named.empty()) {
+    declarer = named.front().declaration.file;
+  }
+
+  // Files in three bands: the declaring file and its directory, the files
+  // using what it declares, the rest; each by rank, then path.
+  std::vector<std::uint32_t> files = index.files_using(name);
+  std::vector<char> importer(index.file_count(), 0);
+  if (declarer) {
+    for (const SymbolEntry& symbol : index.symbols(*declarer)) {
+      for (std::uint32_t user : index.files_using(symbol.name)) importer[user] = 1;
+    }
+  }
+  const auto band = [&](std::uint32_t file) {
+    if (!declarer) return 2;
+    if (file == *declarer || directory_of(index.path(file)) == directory_of(index.path(*declarer))) return 0;
+    return importer[file] ? 1 : 2;
+  };
+  std::stable_sort(files.begin(), files.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (band(a) != band(b)) return band(a) < band(b);
+    if (index.file_rank(a) != index.file_rank(b)) return index.file_rank(a) < index.file_rank(b);
+    return index.path(a) < index.path(b);
+  });
+
+  JsonObject answer{{"name", name}, {"files", std::uint64_t{files.size()}}};
+  if (declarer) answer.set("declared_in", index.path(*declarer));
+  // Only the files shown are read and parsed: the index already knows which
+  // files use the name, and a name used in thousands of files would
+  // otherwise cost seconds for lines the budget leaves out.
+  BoundedList list(answer, "uses", tree.max_bytes);
+  std::uint64_t files_shown = 0;
+  for (std::uint32_t file : files) {
+    if (cancelled(call.cancellation)) return ToolResult{"cancelled", true};
+    const std::optional<Language> language = index.language(file);
+    std::optional<std::string> text = read_text_file(index.root() + "/" + index.path(file));
+    if (!language || !text || !is_valid_utf8(*text)) continue;
+    bool whole = true;
+    for (std::uint64_t line : lines_using_name(*text, *language, name)) {
+      if (!list.add(JsonObject{{"path", index.path(file)}, {"line", line}, {"text", line_text(*text, line, kLineBytes)}})) {
+        whole = false;
+        break;
+      }
+    }
+    if (!whole) break;
+    ++files_shown;
+  }
+  answer.set("files_shown", files_shown);
+  answer.set("complete", files_shown == files.size());
+  answer.set("uses", list.take());
+  return answer_result(std::move(answer));
+}
+
+// ---- related_files
+
+namespace {
+
+const ToolArgument kRelatedFilesArguments[] = {
+    {.name = "path",
+     .kind = ArgumentKind::Text,
+     .description = "The file, absolute or relative to the root",
+     .required = true},
+    root_argument(),
+    budget_argument(),
+};
+
+// A name declared in more files than this links nothing: `get` or `init`
+// say little about which file goes with which.
+constexpr std::size_t kMostDeclarers = 8;
+// Names listed per reason.
+constexpr std::size_t kNamesShown = 5;
+
+std::string_view file_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A file's name without its extensions and test markers, lowered:
+// `parser_test.go`, `test_parser.py`, `Parser.test.ts`, `ParserTest.java`
+// and `parser_spec.rb` all give "parser".
+std::string stem_core(std::string_view path) {
+  std::string_view name = file_name(path);
+  name = name.substr(0, name.find('.'));
+  std::string lowered;
+  for (char c : name) lowered.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  for (std::string_view prefix : {"test_", "tests_"}) {
+    if (lowered.starts_with(prefix)) lowered.erase(0, prefix.size());
+  }
+  for (std::string_view suffix : {"_test", "_tests", "_spec", "test", "tests", "spec"}) {
+    if (lowered.size() > suffix.size() && lowered.ends_with(suffix)) {
+      lowered.erase(lowered.size() - suffix.size());
+      break;
+    }
+  }
+  while (!lowered.empty() && (lowered.back() == '_' || lowered.back() == '-')) lowered.pop_back();
+  return lowered;
+}
+
+bool is_test_path(std::string_view path) {
+  std::string lowered(path);
+  for (char& c : lowered) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::string_view name = file_name(lowered);
+  for (std::string_view dir : {"/test/", "/tests/", "/__tests__/", "/spec/", "/testing/"}) {
+    if (lowered.starts_with(dir.substr(1)) || lowered.find(dir) != std::string::npos) return true;
+  }
+  const std::string_view stem = name.substr(0, name.find('.'));
+  return stem.starts_with("test_") || stem.ends_with("_test") || stem.ends_with("_tests") ||
+         stem.ends_with("_spec") || stem.ends_with("test") || stem.ends_with("tests") ||
+         name.find(".test.") != std::string_view::npos || name.find(".spec.") != std::string_view::npos;
+}
+
+struct Relation {
+  bool test = false;
+  std::vector<std::string_view> uses_from;  // names it declares that the file uses
+  std::vector<std::string_view> used_by;    // names the file declares that it uses
+  double weight = 0;
+};
+
+JsonArray names_json(const std::vector<std::string_view>& names) {
+  JsonArray listed;
+  for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) listed.push_back(std::string(names[i]));
+  return listed;
+}
+
+}  // namespace
+
+std::span<const ToolArgument> related_files_arguments() { return kRelatedFilesArguments; }
+
+JsonValue related_files_schema() {
+  JsonObject reason{{"type", "object"},
+                    {"properties", JsonObject{{"reason", JsonObject{{"type", "string"},
+                                                                   {"enum", JsonArray{"test", "declares names it uses",
+                                                                                      "uses its names"}}}},
+                                              {"names", JsonObject{{"type", "array"},
+                                                                   {"items", JsonObject{{"type", "string"}}}}},
+                                              {"count", integer_schema()}}},
+                    {"required", JsonArray{"reason"}}};
+  JsonObject related{{"type", "object"},
+                     {"properties", JsonObject{{"path", JsonObject{{"type", "string"}}},
+                                               {"reasons", JsonObject{{"type", "array"}, {"items", std::move(reason)}}}}},
+                     {"required", JsonArray{"path", "reasons"}}};
+  return JsonObject{{"type", "object"},
+                    {"properties", JsonObject{{"path", JsonObject{{"type", "string"}}},
+                                              {"total", integer_schema()},
+                                              {"related", JsonObject{{"type", "array"}, {"items", std::move(related)}}}}},
+                    {"required", JsonArray{"path", "total", "related"}}};
+}
+
+ToolResult call_related_files(ServerSession& session, const ToolCall& call) {
+  auto opened = open_tree(session, call);
+  if (auto* refusal = std::get_if<ToolResult>(&opened)) return std::move(*refusal);
+  const TreeCall& tree = std::get<TreeCall>(opened);
+  const TreeIndex& index = *tree.index;
+  auto found = indexed_file(index, text_argument(call, "path").value_or(""));
+  if (auto* refusal = std::get_if<ToolResult>(&found)) return std::move(*refusal);
+  const std::uint32_t file = std::get<std::uint32_t>(found);
+
+  std::map<std::uint32_t, Relation> relations;
+  // What it uses from others: each name it uses that few files declare.
+  for (NameId id : index.uses(file).names) {
+    const std::vector<std::uint32_t> declarers = index.files_declaring(id);
+    if (declarers.empty() || declarers.size() > kMostDeclarers) continue;
+    if (std::find(declarers.begin(), declarers.end(), file) != declarers.end()) continue;
+    const std::string_view name = *index.declared_name(id);
+    for (std::uint32_t other : declarers) {
+      Relation& relation = relations[other];
+      relation.uses_from.push_back(name);
+      relation.weight += 1.0 / static_cast<double>(declarers.size());
+    }
+  }
+  // Who uses what it declares.
+  std::set<std::string_view> declared;
+  for (const SymbolEntry& symbol : index.symbols(file)) declared.insert(symbol.name);
+  for (std::string_view name : declared) {
+    const std::vector<std::uint32_t> declarers = index.files_declaring(name_id(name));
+    if (declarers.size() > kMostDeclarers) continue;
+    for (std::uint32_t user : index.files_using(name)) {
+      // A file declaring the name too says it in its own declaration.
+      if (user == file || std::find(declarers.begin(), declarers.end(), user) != declarers.end()) continue;
+      Relation& relation = relations[user];
+      relation.used_by.push_back(name);
+      relation.weight += 1.0 / static_cast<double>(declarers.size());
+    }
+  }
+  // Its tests: test files that use what it declares, or named like it.
+  const std::string core = stem_core(index.path(file));
+  const bool itself_a_test = is_test_path(index.path(file));
+  for (std::uint32_t other = 0; other < index.file_count(); ++other) {
+    if (other == file || itself_a_test || !is_test_path(index.path(other))) continue;
+    auto at = relations.find(other);
+    const bool uses_it = at != relations.end() && !at->second.used_by.empty();
+    if (uses_it || (!core.empty() && stem_core(index.path(other)) == core)) relations[other].test = true;
+  }
+
+  std::vector<std::pair<std::uint32_t, const Relation*>> ranked;
+  for (const auto& [other, relation] : relations) ranked.emplace_back(other, &relation);
+  std::stable_sort(ranked.begin(), ranked.end(), [&](const auto& a, const auto& b) {
+    if (a.second->test != b.second->test) return a.second->test;
+    if (a.second->weight != b.second->weight) return a.second->weight > b.second->weight;
+    if (index.file_rank(a.first) != index.file_rank(b.first)) return index.file_rank(a.first) < index.file_rank(b.first);
+    return index.path(a.first) < index.path(b.first);
+  });
+
+  JsonObject answer{{"path", index.path(file)}, {"total", std::uint64_t{ranked.size()}}};
+  BoundedList list(answer, "related", tree.max_bytes);
+  for (const auto& [other, relation] : ranked) {
+    JsonArray reasons;
+    if (relation->test) reasons.push_back(JsonObject{{"reason", "test"}});
+    if (!relation->uses_from.empty()) {
+      reasons.push_back(JsonObject{{"reason", "declares names it uses"},
+                                   {"names", names_json(relation->uses_from)},
+                                   {"count", std::uint64_t{relation->uses_from.size()}}});
+    }
+    if (!relation->used_by.empty()) {
+      reasons.push_back(JsonObject{{"reason", "uses its names"},
+                                   {"names", names_json(relation->used_by)},
+                                   {"count", std::uint64_t{relation->used_by.size()}}});
+    }
+    if (!list.add(JsonObject{{"path", index.path(other)}, {"reasons", std::move(reasons)}})) break;
+  }
+  answer.set("related", list.take());
+  return answer_result(std::move(answer));
+}
+
+}  // namespace brevlo
