@@ -174,7 +174,10 @@ try {
   assert.ok(Number.isInteger(listed.ttlMs) && listed.ttlMs >= 0);
   assert.equal(listed.cacheScope, "public");
   assertServerInfo(listed);
-  assert.deepEqual(listed.tools.map((tool) => tool.name), ["get_map"]);
+  assert.deepEqual(listed.tools.map((tool) => tool.name),
+                   ["get_map", "find_symbol", "read_symbol", "find_uses", "file_outline", "related_files"]);
+  // Every tool's output schema is one a strict validator takes.
+  for (const other of listed.tools) new Ajv2020({ strict: true, allowUnionTypes: true }).compile(other.outputSchema);
   const tool = listed.tools[0];
   assert.equal(typeof tool.title, "string");
   assert.deepEqual(tool.annotations, { title: tool.title, readOnlyHint: true, idempotentHint: true, openWorldHint: false });
