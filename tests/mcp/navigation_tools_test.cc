@@ -74,7 +74,9 @@ std::string call(ServerSession& session, const TempTree& tree, std::string_view 
   ToolResult result = found->handle(session, ToolCall{std::move(*read)});
   if (result.is_error) return "error: " + result.text;
   EXPECT_TRUE(result.structured.has_value());
-  if (result.structured) EXPECT_EQ(to_json(*result.structured), result.text);
+  if (result.structured) {
+    EXPECT_EQ(to_json(*result.structured), result.text);
+  }
   return result.text;
 }
 
@@ -82,10 +84,16 @@ std::string call(ServerSession& session, const TempTree& tree, std::string_view 
 // rank; members by container; reads whole or cut at a line; uses in code
 // only, the declaring file's directory and users first; outlines nested;
 // tests and users of a file.
+ServerOptions with_cache() {
+  ServerOptions options;
+  options.cache_bytes = 1 << 20;
+  return options;
+}
+
 TEST(NavigationTools, AnswersOnASmallTreeOfFiveLanguages) {
   TempTree tree;
   write_fixture(tree);
-  ServerSession session(ServerOptions{.cache_bytes = 1 << 20});
+  ServerSession session(with_cache());
   const struct {
     std::string_view tool;
     std::string arguments;
@@ -172,8 +180,12 @@ TEST(NavigationTools, RefusesWhatItCannotAnswer) {
 TEST(NavigationTools, AnswersFitTheBudgetAndDependOnNothingButTheTree) {
   TempTree tree;
   write_fixture(tree);
-  ServerSession cached(ServerOptions{.index = IndexOptions{.threads = 3}, .cache_bytes = 1 << 20});
-  ServerSession plain(ServerOptions{.index = IndexOptions{.threads = 1}});
+  ServerOptions cached_options = with_cache();
+  cached_options.index.threads = 3;
+  ServerSession cached(cached_options);
+  ServerOptions plain_options;
+  plain_options.index.threads = 1;
+  ServerSession plain(plain_options);
   const struct {
     std::string_view tool;
     std::string arguments;
@@ -197,7 +209,7 @@ TEST(NavigationTools, AnswersFitTheBudgetAndDependOnNothingButTheTree) {
 TEST(NavigationTools, AWarmSessionSeesEveryEdit) {
   TempTree tree;
   write_fixture(tree);
-  ServerSession session(ServerOptions{.cache_bytes = 1 << 20});
+  ServerSession session(with_cache());
   const std::string before = call(session, tree, "find_symbol", R"({"query":"Index.add"})");
   EXPECT_EQ(call(session, tree, "find_symbol", R"({"query":"Index.add"})"), before);
   tree.write("native/index.cc", "class Index {\n  void put() {}\n};\n");
