@@ -13,6 +13,14 @@ bool is_name_type(const LanguageRow& row, const char* type) {
                      [seen](std::string_view name_type) { return name_type == seen; });
 }
 
+// PHP's `$put` is a variable, whose name node says `put`: the name of a
+// variable is not a use of the function, method or constant of that name.
+bool is_php_variable(Language language, TSNode name) {
+  if (language != Language::Php) return false;
+  const TSNode parent = ts_node_parent(name);
+  return !ts_node_is_null(parent) && std::string_view(ts_node_type(parent)) == "variable_name";
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> lines_using_name(std::string_view text, Language language, std::string_view name) {
@@ -33,7 +41,7 @@ std::vector<std::uint64_t> lines_using_name(std::string_view text, Language lang
     const std::uint32_t end = ts_node_end_byte(node);
     bool descend = end - start >= name.size();
     if (descend && end - start == name.size() && ts_node_is_named(node) && is_name_type(row, ts_node_type(node)) &&
-        text.substr(start, end - start) == name) {
+        text.substr(start, end - start) == name && !is_php_variable(language, node)) {
       lines.push_back(std::uint64_t{ts_node_start_point(node).row} + 1);
       descend = false;
     }

@@ -112,7 +112,8 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
     std::optional<std::string> text = read_text_file(index.root() + "/" + index.path(file));
     if (!language || !text || !is_valid_utf8(*text)) continue;
     bool whole = true;
-    for (std::uint64_t line : lines_using_name(*text, *language, name)) {
+    const std::vector<std::uint64_t> lines = lines_using_name(*text, *language, name);
+    for (std::uint64_t line : lines) {
       if (!list.add(JsonObject{{"path", index.path(file)}, {"line", line}, {"text", line_text(*text, line, kLineBytes)}})) {
         whole = false;
         break;
