@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ranking/ranking.h"
+#include "ranking/ranking_input.h"
 
 namespace brevlo {
 namespace {
@@ -73,7 +74,8 @@ std::uint64_t tree_digest(const std::string& resolved_root, const IndexedTree& t
 TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::move(resolved_root)) {
   digest_ = tree_digest(root_, tree);
   const RankingRequest request{.ranking = Ranking::References};
-  const SymbolOrder order = rank_symbols(request, RankingInput{tree.files, tree.uses, tree.other_uses, tree.other_paths});
+  RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
+  const SymbolOrder order = rank_symbols(request, input);
 
   files_ = std::move(tree.files);
   extents_ = std::move(tree.extents);
