@@ -60,9 +60,15 @@ void DiskCache::begin_run() {
 std::optional<IndexedFile> DiskCache::find_entry(const std::string& key, const Gathering& gathering) {
   std::optional<DiskStore::FoundEntry> found = store_->entry(key);
   if (!found) return std::nullopt;
-  std::optional<DecodedEntry> decoded = decode_entry(found->value);
-  // An entry that does not decode is replaced when the file is stored.
-  if (!decoded || !serves(Gathering{.uses = decoded->with_uses}, gathering)) return std::nullopt;
+  std::optional<DecodedEntry> decoded = decode_entry(found->value, key);
+  if (!decoded) {
+    // Another key's entry, or bytes this program did not write: the database
+    // is checked before the run writes, and the entry is replaced when the
+    // file is stored.
+    store_->suspect_damage();
+    return std::nullopt;
+  }
+  if (!serves(Gathering{.uses = decoded->with_uses}, gathering)) return std::nullopt;
   {
     std::lock_guard lock(mutex_);
     found_.insert(key);
@@ -101,7 +107,7 @@ void DiskCache::store(const std::string& path, const IndexedFile& indexed, const
   std::optional<std::string> key = entry_key(path, *indexed.content);
   if (!key) return;
   if (!found_.contains(*key)) {
-    writes_.entries.push_back({*key, encode_entry(indexed, gathering.uses)});
+    writes_.entries.push_back({*key, encode_entry(indexed, gathering.uses, *key)});
     // Stored once per run, however many files share the content.
     found_.insert(*key);
   }

@@ -240,9 +240,33 @@ void DiskStore::begin_reads() {
 
 void DiskStore::end_reads() {
   std::lock_guard lock(mutex_);
+  if (suspect_ && !stopped_) check_integrity();
+  suspect_ = false;
   if (!reading_) return;
   reading_ = false;
   execute(database_.get(), "COMMIT");
+}
+
+void DiskStore::suspect_damage() {
+  std::lock_guard lock(mutex_);
+  suspect_ = true;
+}
+
+void DiskStore::check_integrity() {
+  // The full check, not the quick one: only it compares every index with its
+  // table, and an index row that names another row is the damage that hands
+  // out another key's entry. It reads the whole database, so it runs only
+  // when a lookup gave cause.
+  sqlite3_stmt* raw = nullptr;
+  int status = sqlite3_prepare_v2(database_.get(), "PRAGMA integrity_check(1)", -1, &raw, nullptr);
+  Statement check(raw);
+  if (status == SQLITE_OK) status = sqlite3_step(check.get());
+  const auto* verdict = status == SQLITE_ROW ? sqlite3_column_text(check.get(), 0) : nullptr;
+  if (verdict != nullptr && std::strcmp(reinterpret_cast<const char*>(verdict), "ok") == 0) return;
+  // Whatever the check could not read or found wrong, the database goes
+  // when the store closes and the next process starts a new one.
+  corrupt_ = true;
+  stopped_ = true;
 }
 
 std::optional<StoredFile> DiskStore::file(std::string_view path) {

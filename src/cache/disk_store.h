@@ -74,8 +74,13 @@ class DiskStore {
   static const char* const kFileName;
 
   // Lookups between begin_reads and end_reads see one state of the database.
+  // A store told of suspected damage meanwhile checks the whole database
+  // when the reads end, and stops if the check fails.
   void begin_reads();
   void end_reads();
+  // Told that a lookup gave something this program did not write for it
+  // (another key's entry, bytes that do not decode); safe from any thread.
+  void suspect_damage();
 
   std::optional<StoredFile> file(std::string_view path);
   struct FoundEntry {
@@ -107,6 +112,7 @@ class DiskStore {
   DiskStore(Database database, std::string path, std::uint64_t capacity_bytes);
 
   bool fail(int status);
+  void check_integrity();
   void evict();
 
   std::mutex mutex_;
@@ -117,6 +123,7 @@ class DiskStore {
   bool reading_ = false;
   bool stopped_ = false;
   bool corrupt_ = false;
+  bool suspect_ = false;
 };
 
 }  // namespace brevlo

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/utf8.h"
+
 namespace brevlo {
 namespace {
 
@@ -28,7 +30,9 @@ void put_text(std::string& out, std::string_view text) {
   out += text;
 }
 
-std::uint64_t check_of(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+std::uint64_t check_of(std::string_view bytes, std::string_view key) {
+  return XXH3_64bits_withSeed(bytes.data(), bytes.size(), XXH3_64bits(key.data(), key.size()));
+}
 
 // Reads what put_varint and put_text wrote, refusing anything else; every
 // read checks the bytes left first.
@@ -84,7 +88,7 @@ class EntryReader {
 
 }  // namespace
 
-std::string encode_entry(const IndexedFile& indexed, bool with_uses) {
+std::string encode_entry(const IndexedFile& indexed, bool with_uses, std::string_view key) {
   std::string out;
   out.push_back(static_cast<char>(kEntryFormat));
   unsigned char flags = 0;
@@ -117,19 +121,19 @@ std::string encode_entry(const IndexedFile& indexed, bool with_uses) {
       previous = name;
     }
   }
-  const std::uint64_t check = check_of(out);
+  const std::uint64_t check = check_of(out, key);
   for (std::size_t i = 0; i < kCheckBytes; ++i) out.push_back(static_cast<char>(check >> (8 * i)));
   return out;
 }
 
-std::optional<DecodedEntry> decode_entry(std::string_view bytes) {
+std::optional<DecodedEntry> decode_entry(std::string_view bytes, std::string_view key) {
   if (bytes.size() < 2 + kCheckBytes) return std::nullopt;
   const std::string_view body = bytes.substr(0, bytes.size() - kCheckBytes);
   std::uint64_t check = 0;
   for (std::size_t i = 0; i < kCheckBytes; ++i) {
     check |= std::uint64_t{static_cast<unsigned char>(bytes[body.size() + i])} << (8 * i);
   }
-  if (check != check_of(body)) return std::nullopt;
+  if (check != check_of(body, key)) return std::nullopt;
 
   EntryReader reader(body);
   if (reader.byte() != kEntryFormat) return std::nullopt;
@@ -152,7 +156,11 @@ std::optional<DecodedEntry> decode_entry(std::string_view bytes) {
     std::optional<std::string> name = length ? reader.text(*length) : std::nullopt;
     const std::optional<unsigned char> kind = reader.byte();
     const std::optional<std::uint64_t> line = reader.varint();
-    if (!name || !kind || *kind > kLastKind || !line || *line == 0) return std::nullopt;
+    // Extraction reads UTF-8 texts only, and a line lies within the text.
+    if (!name || !is_valid_utf8(*name) || !kind || *kind > kLastKind || !line || *line == 0 ||
+        *line - 1 > entry.indexed.text_bytes) {
+      return std::nullopt;
+    }
     symbol.name = std::move(*name);
     symbol.kind = static_cast<SymbolKind>(*kind);
     symbol.line = *line;
@@ -160,7 +168,7 @@ std::optional<DecodedEntry> decode_entry(std::string_view bytes) {
     if (!length) return std::nullopt;
     if (*length != 0) {
       std::optional<std::string> signature = reader.text(*length - 1);
-      if (!signature) return std::nullopt;
+      if (!signature || !is_valid_utf8(*signature)) return std::nullopt;
       symbol.signature = std::move(*signature);
     }
     entry.indexed.symbols.push_back(std::move(symbol));

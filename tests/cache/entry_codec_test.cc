@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brevlo {
@@ -26,9 +27,12 @@ IndexedFile with_extents(IndexedFile indexed, std::vector<SymbolExtent> extents)
   return indexed;
 }
 
-// `body` followed by its check, as encode_entry ends an entry.
+// The key the tests' entries are stored under.
+constexpr std::string_view kKey = "content and producer";
+
+// `body` followed by its check for kKey, as encode_entry ends an entry.
 std::string with_check(std::string body) {
-  const std::uint64_t check = XXH3_64bits(body.data(), body.size());
+  const std::uint64_t check = XXH3_64bits_withSeed(body.data(), body.size(), XXH3_64bits(kKey.data(), kKey.size()));
   for (int i = 0; i < 8; ++i) body.push_back(static_cast<char>(check >> (8 * i)));
   return body;
 }
@@ -60,7 +64,7 @@ TEST(EntryCodec, DecodesWhatItEncodes) {
                   {"O", SymbolKind::Other, 4, std::nullopt},
                   {"f", SymbolKind::Function, 5, std::nullopt},
                   {"m", SymbolKind::Method, 6, std::nullopt},
-                  {"C", SymbolKind::Class, std::uint64_t{1} << 40, std::nullopt}}),
+                  {"C", SymbolKind::Class, 4322, std::nullopt}}),
        false},
       {"uses from 0 to the largest id, generated and minified",
        file_with({{"f", SymbolKind::Function, 1, "fn f()"}}, {0, 1, 128, 0xfffffffffffffffeULL, ~NameId{0}}, true,
@@ -74,8 +78,8 @@ TEST(EntryCodec, DecodesWhatItEncodes) {
        false},
   };
   for (const Row& row : rows) {
-    const std::string encoded = encode_entry(row.indexed, row.with_uses);
-    const std::optional<DecodedEntry> decoded = decode_entry(encoded);
+    const std::string encoded = encode_entry(row.indexed, row.with_uses, kKey);
+    const std::optional<DecodedEntry> decoded = decode_entry(encoded, kKey);
     ASSERT_TRUE(decoded) << row.name;
     EXPECT_EQ(decoded->with_uses, row.with_uses) << row.name;
     EXPECT_EQ(decoded->indexed.symbols, row.indexed.symbols) << row.name;
@@ -89,7 +93,7 @@ TEST(EntryCodec, DecodesWhatItEncodes) {
     EXPECT_EQ(decoded->indexed.text_bytes, row.indexed.text_bytes) << row.name;
     EXPECT_EQ(decoded->indexed.uses, row.with_uses ? row.indexed.uses : FileUses{}) << row.name;
     EXPECT_FALSE(decoded->indexed.read) << row.name;
-    EXPECT_EQ(encode_entry(decoded->indexed, decoded->with_uses), encoded) << row.name;
+    EXPECT_EQ(encode_entry(decoded->indexed, decoded->with_uses, kKey), encoded) << row.name;
   }
 }
 
@@ -97,18 +101,21 @@ TEST(EntryCodec, EveryTruncationAndEveryFlippedBitIsRefused) {
   const std::string encoded =
       encode_entry(file_with({{"Parser", SymbolKind::Class, 3, "class Parser"}, {"run", SymbolKind::Method, 9, {}}},
                              {5, 99, 1000}, true),
-                   true);
+                   true, kKey);
+  // A whole entry handed out for another key, as a damaged index does.
+  EXPECT_FALSE(decode_entry(encoded, "content and producez"));
+  EXPECT_FALSE(decode_entry(encoded, ""));
   for (std::size_t size = 0; size < encoded.size(); ++size) {
-    EXPECT_FALSE(decode_entry(encoded.substr(0, size))) << "first " << size << " bytes";
+    EXPECT_FALSE(decode_entry(encoded.substr(0, size), kKey)) << "first " << size << " bytes";
   }
   for (std::size_t at = 0; at < encoded.size(); ++at) {
     for (int bit = 0; bit < 8; ++bit) {
       std::string damaged = encoded;
       damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
-      EXPECT_FALSE(decode_entry(damaged)) << "byte " << at << " bit " << bit;
+      EXPECT_FALSE(decode_entry(damaged, kKey)) << "byte " << at << " bit " << bit;
     }
   }
-  EXPECT_FALSE(decode_entry(encoded + '\0'));
+  EXPECT_FALSE(decode_entry(encoded + '\0', kKey));
 }
 
 // Bodies with a right check that encode_entry never writes.
@@ -128,6 +135,10 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
       {"a name beyond the bytes", bytes({kEntryFormat, 0, 0, 1, 9, 'a', 0, 1, 0})},
       {"a kind past the last", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 7, 1, 0})},
       {"line 0", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 0, 0})},
+      {"a line past the text's bytes", bytes({kEntryFormat, 0, 3, 1, 1, 'a', 0, 5, 0, 0, 0})},
+      {"a name that is not UTF-8", bytes({kEntryFormat, 0, 9, 1, 2, 'a', 0xff, 0, 1, 0, 0, 0})},
+      {"a name cut inside a character", bytes({kEntryFormat, 0, 9, 1, 2, 'a', 0xc3, 0, 1, 0, 0, 0})},
+      {"a surrogate in a signature", bytes({kEntryFormat, 0, 9, 1, 1, 'a', 0, 1, 4, 0xed, 0xa0, 0x80, 0, 0})},
       {"a signature beyond the bytes", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 5, 'x'})},
       {"no extent", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0})},
       {"a container beyond the bytes", bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0, 0, 4, 'A'})},
@@ -146,11 +157,13 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
        bytes({kEntryFormat, 1, 0, 0, 2, 0x02, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01})},
       {"a use count beyond the bytes", bytes({kEntryFormat, 1, 0, 0, 9, 1})},
   };
-  for (const Row& row : rows) EXPECT_FALSE(decode_entry(with_check(row.body))) << row.name;
+  for (const Row& row : rows) EXPECT_FALSE(decode_entry(with_check(row.body), kKey)) << row.name;
   // The rows' shapes are refused for what they hold, not for their check.
-  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 1, 0, 0, 2, 1, 0x02}))));
-  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 6, 1, 0, 0, 0}))));
-  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0, 2, 1, 'A'}))));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 1, 0, 0, 2, 1, 0x02})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 6, 1, 0, 0, 0})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0, 2, 1, 'A'})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 3, 1, 1, 'a', 0, 4, 0, 0, 0})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 9, 1, 2, 0xc3, 0xa9, 0, 1, 4, 0xe2, 0x82, 0xac, 0, 0})), kKey));
 }
 
 }  // namespace
