@@ -42,6 +42,9 @@ LanguageSelection languages_of(const ServerSession& session, const JsonValue* ar
   return *languages;
 }
 
+// The argument descriptions below state the caps in words.
+static_assert(kMaxFocusPaths == 10'000 && kMaxMentionBytes == 4 * 1024 * 1024);
+
 // Read in this order: a refused language list is reported before a refused
 // ranking, a ranking before a budget, and a budget before a path.
 const ToolArgument kGetMapArguments[] = {
@@ -66,12 +69,14 @@ const ToolArgument kGetMapArguments[] = {
          "Files or directories you are working on, absolute or relative to the mapped directory. The map then "
          "starts with a short outline of them, then what they use and what uses them. A path that does not exist "
          "or lies outside the mapped directory is an error; a file the map leaves out (ignored, not source) "
-         "focuses on the nearest directory above it that holds mapped files. Needs the references ranking"},
+         "focuses on the nearest directory above it that holds mapped files. At most 10,000 paths. Needs the "
+         "references ranking"},
     {.name = "mentions",
      .kind = ArgumentKind::Texts,
      .description =
          "Names you are working with, or free text from which names (three characters or more) are taken: "
-         "declarations of those names, and files named like them, come early. Needs the references ranking"},
+         "declarations of those names, and files named like them, come early. At most 4 MiB of text in all. Needs "
+         "the references ranking"},
     {.name = "budget",
      .kind = ArgumentKind::Budget,
      .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\". The "
@@ -98,17 +103,26 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
   if (named != nullptr) chosen = *ranking_named(named->as_string());
   RankingRequest ranking{.ranking = chosen.value_or(Ranking::References)};
   if (const JsonValue* focus = call.arguments.find("focus")) {
+    if (focus->as_array().size() > kMaxFocusPaths) {
+      return ToolResult{"focus names " + std::to_string(focus->as_array().size()) + " paths; at most " +
+                            std::to_string(kMaxFocusPaths) + " are taken",
+                        true};
+    }
     for (const JsonValue& path : focus->as_array()) ranking.focus.paths.push_back(path.as_string());
   }
   if (const JsonValue* mentions = call.arguments.find("mentions")) {
+    std::vector<std::string_view> texts;
+    std::size_t bytes = 0;
     for (const JsonValue& text : mentions->as_array()) {
-      for (std::string& name : mentioned_names(text.as_string())) {
-        if (std::find(ranking.focus.mentions.begin(), ranking.focus.mentions.end(), name) ==
-            ranking.focus.mentions.end()) {
-          ranking.focus.mentions.push_back(std::move(name));
-        }
-      }
+      texts.push_back(text.as_string());
+      bytes += text.as_string().size();
     }
+    if (bytes > kMaxMentionBytes) {
+      return ToolResult{"mentions hold " + std::to_string(bytes) + " bytes of text; at most " +
+                            std::to_string(kMaxMentionBytes) + " are taken",
+                        true};
+    }
+    ranking.focus.mentions = mentioned_names(texts);
   }
   if (!ranking.focus.empty() && ranking.ranking == Ranking::Declarations) {
     return ToolResult{named != nullptr ? "focus and mentions need the references ranking, not \"declarations\""

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +21,20 @@ struct Focus {
   bool operator==(const Focus&) const = default;
 };
 
+// The most a request may ask of a focus: bytes of mention text in all, and
+// focus paths. Both are handled in time linear in their size; the caps keep
+// one request's share of memory and time small beside the map's, and a
+// request past them is refused whole rather than cut short silently.
+inline constexpr std::size_t kMaxMentionBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kMaxFocusPaths = 10'000;
+
 // The names in free text, each once, in the order they first appear: runs of
 // ASCII letters, digits, '_', '$' and non-ASCII bytes that do not start with
 // a digit, of at least three bytes. Shorter ones ("a", "is", "of") are words
-// of the text far more often than names an agent means.
+// of the text far more often than names an agent means. Linear in the
+// text's bytes.
 std::vector<std::string> mentioned_names(std::string_view text);
+// The same over several texts, each name once over all of them.
+std::vector<std::string> mentioned_names(std::span<const std::string_view> texts);
 
 }  // namespace brevlo

@@ -18,6 +18,7 @@
 #include "mcp/progress_notifications.h"
 #include "mcp/server.h"
 #include "mcp/tools.h"
+#include "ranking/focus.h"
 
 namespace brevlo {
 namespace {
@@ -538,6 +539,11 @@ TEST(McpMethods, ToolsCallFocusAndMentions) {
       R"(focus and mentions need the references ranking, not "declarations")";
   const std::string needs_references_set =
       R"(focus and mentions need the references ranking, but the server's BREVLO_RANKING is declarations: pass "ranking": "references")";
+  // One past each cap: refused whole, before anything is read.
+  std::string many_paths = R"(,"focus":[)";
+  for (std::size_t i = 0; i <= kMaxFocusPaths; ++i) many_paths += i == 0 ? R"("a")" : R"(,"a")";
+  many_paths += "]}}}";
+  const std::string long_mentions = R"(,"mentions":["ab ",")" + std::string(kMaxMentionBytes - 2, 'x') + R"("]}}})";
   struct FocusCase {
     std::string arguments;  // what follows the budget
     ServerOptions options;
@@ -559,9 +565,11 @@ TEST(McpMethods, ToolsCallFocusAndMentions) {
        tool_text("1", "focus path is outside the mapped directory " + root + ": ../", true)},
       {R"(,"focus":[1]}}})", {}, tool_text("1", "invalid focus: expected an array of strings", true)},
       {R"(,"mentions":{"a":"b"}}}})", {}, tool_text("1", "invalid mentions: expected an array of strings", true)},
+      {many_paths, {}, tool_text("1", "focus names 10001 paths; at most 10000 are taken", true)},
+      {long_mentions, {}, tool_text("1", "mentions hold 4194305 bytes of text; at most 4194304 are taken", true)},
   };
   for (const FocusCase& c : cases) {
-    SCOPED_TRACE(call + c.arguments);
+    SCOPED_TRACE(call + c.arguments.substr(0, 200));
     EXPECT_EQ(respond(call + c.arguments, c.options), c.response);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brevlo {
@@ -27,6 +28,11 @@ TEST(MentionedNames, NamesOfFreeText) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(mentioned_names(c.text), c.names);
   }
+}
+
+TEST(MentionedNames, EachNameOnceOverSeveralTexts) {
+  const std::string_view texts[] = {"Store store", "", "store _id Store", "__init__ _id"};
+  EXPECT_EQ(mentioned_names(texts), (std::vector<std::string>{"Store", "store", "_id", "__init__"}));
 }
 
 }  // namespace
