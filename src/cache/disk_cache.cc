@@ -30,7 +30,10 @@ DiskCache::DiskCache(std::unique_ptr<DiskStore> store) : store_(std::move(store)
 Result<std::unique_ptr<DiskCache>> DiskCache::open(const std::string& folder, std::uint64_t capacity_bytes) {
   if (Status made = make_cache_folder(folder); !made) return made.error();
   Result<std::unique_ptr<DiskStore>> store = DiskStore::open(folder, capacity_bytes);
-  if (!store) return std::unique_ptr<DiskCache>();
+  if (!store) {
+    if (store.error().kind == ErrorKind::Refused) return store.error();
+    return std::unique_ptr<DiskCache>();
+  }
   return std::make_unique<DiskCache>(std::move(*store));
 }
 
@@ -126,7 +129,10 @@ void DiskCache::end_run(const std::string& resolved_root, const LanguageSelectio
   }
   std::optional<std::int64_t> root_used = store_->root_used(resolved_root);
   if (!root_used || *root_used < now_s_ - kUseMarkSeconds) writes_.root = resolved_root;
-  if (!writes_.empty() || !writes_.root.empty()) store_->write(writes_, now_s_);
+  if (!writes_.empty() || !writes_.root.empty()) {
+    writes_.in_use = std::move(found_);
+    store_->write(writes_, now_s_);
+  }
   writes_ = StoreWrites{};
   seen_.clear();
   found_.clear();

@@ -35,9 +35,10 @@ class DiskCache final : public ExtractionCache {
   explicit DiskCache(std::unique_ptr<DiskStore> store);
 
   // The cache in `folder`, evicting past `capacity_bytes`. The error says why
-  // the folder cannot be made or written in; a database that cannot be used
-  // there (damaged, of another version, locked) gives null instead, for
-  // the run to go on without a cache and without a word.
+  // the folder cannot be made or written in, or (of kind Refused) why it or
+  // its database is not the user's own; a database that cannot be used there
+  // otherwise (locked, unreadable) gives null instead, for the run to go on
+  // without a cache and without a word.
   static Result<std::unique_ptr<DiskCache>> open(const std::string& folder, std::uint64_t capacity_bytes);
 
   void begin_run() override;

@@ -1,12 +1,15 @@
 #include "cache/disk_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace brevlo {
 namespace {
@@ -14,9 +17,15 @@ namespace {
 // "brvl": marks the database as this program's.
 constexpr int kApplicationId = 0x6272766c;
 constexpr int kSchemaVersion = 1;
-// How long a lookup or a write waits for another process's write or
-// checkpoint before the store gives up for the rest of the run.
-constexpr int kBusyTimeoutMs = 1000;
+// How long opening the database and the lookups wait for another process:
+// under the write-ahead log they never wait for a writer, only for a process
+// that locked the database whole or is recovering it, and a run must not be
+// slower for either.
+constexpr int kReadWaitMs = 50;
+// How long a run's write waits for another process's write; past that the
+// write is skipped (its entries are stored by a later run). A write of marks
+// of use alone does not wait at all.
+constexpr int kWriteWaitMs = 250;
 constexpr std::size_t kStatusBytes = 6 * 8;
 // Eviction frees down to this share of the capacity, so that a full cache is
 // not trimmed again on every run.
@@ -98,37 +107,147 @@ Result<std::int64_t> pragma_value(sqlite3* database, const char* sql) {
   return sqlite3_column_int64(statement.get(), 0);
 }
 
-// Makes the schema in a new database, or checks that an existing one is this
-// program's of this version. One transaction, so that processes opening a new
-// database at once create it once.
-Result<bool> prepare_schema(sqlite3* database) {
-  if (execute(database, "BEGIN IMMEDIATE") != SQLITE_OK) return database_error(database, "cannot lock the cache");
-  auto rollback = [&](Error error) -> Result<bool> {
-    execute(database, "ROLLBACK");
-    return error;
-  };
-  Result<std::int64_t> tables = pragma_value(database, "SELECT count(*) FROM sqlite_schema");
-  Result<std::int64_t> application = pragma_value(database, "PRAGMA application_id");
-  Result<std::int64_t> version = pragma_value(database, "PRAGMA user_version");
-  if (!tables) return rollback(tables.error());
-  if (!application) return rollback(application.error());
-  if (!version) return rollback(version.error());
-  if (*tables == 0) {
-    const std::string create = std::string(kSchema) + "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                               "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
-    if (execute(database, create.c_str()) != SQLITE_OK) {
-      return rollback(database_error(database, "cannot create the cache"));
-    }
-  } else if (*application != kApplicationId || *version != kSchemaVersion) {
-    return rollback(Error("not a cache of this version of brevlo"));
-  }
-  if (execute(database, "COMMIT") != SQLITE_OK) return rollback(database_error(database, "cannot create the cache"));
-  return true;
-}
-
 bool is_corruption(int status) {
   const int primary = status & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Every object of a database's schema with its text, in one order.
+using SchemaRows = std::vector<std::tuple<std::string, std::string, std::string, std::string>>;
+
+Result<SchemaRows> schema_rows(sqlite3* database) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(database, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name", -1,
+                         &raw, nullptr) != SQLITE_OK) {
+    return database_error(database, "cannot read the cache's schema");
+  }
+  Statement statement(raw);
+  SchemaRows rows;
+  auto text = [&](int column) {
+    const unsigned char* value = sqlite3_column_text(statement.get(), column);
+    return value == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(value));
+  };
+  int status;
+  while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) rows.emplace_back(text(0), text(1), text(2), text(3));
+  if (status != SQLITE_DONE) return database_error(database, "cannot read the cache's schema");
+  return rows;
+}
+
+// The schema this program makes, as SQLite records it: made once per process
+// in a database in memory.
+const SchemaRows& own_schema() {
+  static const SchemaRows rows = [] {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> database(raw, sqlite3_close_v2);
+    Result<SchemaRows> made = execute(raw, kSchema) == SQLITE_OK ? schema_rows(raw) : Error("");
+    // The statements above are this program's own: only running out of
+    // memory fails them, and then no database matches an empty schema.
+    return made ? *made : SchemaRows{{"", "", "", ""}};
+  }();
+  return rows;
+}
+
+// How a database found on opening is: this program's, new (nothing in it),
+// or anything else, which is damaged whatever it holds.
+enum class Found { Own, New, Damaged };
+
+Result<Found> examine(sqlite3* database) {
+  Result<SchemaRows> rows = schema_rows(database);
+  if (!rows) {
+    if (is_corruption(sqlite3_extended_errcode(database))) return Found::Damaged;
+    return rows.error();
+  }
+  Result<std::int64_t> application = pragma_value(database, "PRAGMA application_id");
+  Result<std::int64_t> version = pragma_value(database, "PRAGMA user_version");
+  if (!application || !version) {
+    if (is_corruption(sqlite3_extended_errcode(database))) return Found::Damaged;
+    return !application ? application.error() : version.error();
+  }
+  if (rows->empty() && *application == 0 && *version == 0) return Found::New;
+  if (*rows == own_schema() && *application == kApplicationId && *version == kSchemaVersion) return Found::Own;
+  return Found::Damaged;
+}
+
+// Makes the schema in a new database, or checks that an existing one is
+// exactly this program's of this version: a table missing, a trigger, a
+// view or anything else planted makes it damaged. The check is a read that
+// waits for no writer; only a new database takes the write lock, in one
+// transaction, so that processes opening it at once create it once.
+Result<Found> prepare_schema(sqlite3* database) {
+  if (execute(database, "BEGIN") != SQLITE_OK) return database_error(database, "cannot read the cache");
+  Result<Found> found = examine(database);
+  execute(database, "COMMIT");
+  if (!found || *found != Found::New) return found;
+
+  if (execute(database, "BEGIN IMMEDIATE") != SQLITE_OK) return database_error(database, "cannot lock the cache");
+  auto rollback = [&](Result<Found> result) {
+    execute(database, "ROLLBACK");
+    return result;
+  };
+  found = examine(database);
+  if (!found || *found != Found::New) return rollback(found);
+  const std::string create = std::string(kSchema) + "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                             "; PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+  if (execute(database, create.c_str()) != SQLITE_OK) {
+    return rollback(database_error(database, "cannot create the cache"));
+  }
+  if (execute(database, "COMMIT") != SQLITE_OK) return rollback(database_error(database, "cannot create the cache"));
+  return Found::Own;
+}
+
+// Whether a folder or file with `status` is this user's alone to write, as
+// ssh and gpg require of theirs: anyone else who could write there could
+// plant what the cache serves.
+Status owned_by_user(const struct stat& status, std::string_view what) {
+  if (status.st_uid != ::geteuid()) return Error(std::string(what) + " belongs to another user");
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return Error(std::string(what) + " is writable by others");
+  return {};
+}
+
+Error untrusted(Error error) {
+  error.kind = ErrorKind::Refused;
+  return error;
+}
+
+// Makes sure the database file at `path` is the user's own, creating it
+// readable and writable by the user only, whatever the umask: SQLite gives
+// its logs the database's permissions. A log that is not a regular file
+// (a folder, a link) could never be used and is removed.
+Status own_database(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const bool created = fd >= 0;
+  if (!created && errno == EEXIST) fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) return untrusted(Error("the database is a symbolic link"));
+    return os_error(errno);
+  }
+  struct stat status {};
+  const bool known = ::fstat(fd, &status) == 0;
+  if (created && known) ::fchmod(fd, 0600);
+  ::close(fd);
+  if (!known) return os_error(errno);
+  if (!S_ISREG(status.st_mode)) return untrusted(Error("the database is not a regular file"));
+  if (!created) {
+    if (Status own = owned_by_user(status, "the database"); !own) return untrusted(own.error());
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string log = path + suffix;
+    struct stat log_status {};
+    if (::lstat(log.c_str(), &log_status) != 0) continue;
+    if (!S_ISREG(log_status.st_mode)) {
+      if (::remove(log.c_str()) != 0) {
+        return untrusted(Error("its log " + log + " is not a regular file and cannot be removed"));
+      }
+      continue;
+    }
+    if (Status own = owned_by_user(log_status, "its log " + log); !own) return untrusted(own.error());
+  }
+  return {};
+}
+
+void remove_database(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
 }
 
 }  // namespace
@@ -150,21 +269,27 @@ Status make_cache_folder(const std::string& folder) {
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0) return os_error(errno);
   if (!S_ISDIR(status.st_mode)) return Error("not a folder");
+  if (Status own = owned_by_user(status, "it"); !own) return untrusted(own.error());
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return os_error(errno);
   return {};
 }
 
-Result<std::unique_ptr<DiskStore>> DiskStore::open(const std::string& folder, std::uint64_t capacity_bytes) {
-  if (Status made = make_cache_folder(folder); !made) return made.error();
-  std::string path = folder_prefix(folder) + kFileName;
+Result<DiskStore::Database> DiskStore::open_database(const std::string& path, bool& damaged) {
+  damaged = false;
+  if (Status own = own_database(path); !own) return own.error();
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+  const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW |
                                                            SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
   Database database(raw);
   if (opened != SQLITE_OK) return database_error(raw, "cannot open the cache");
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  // Every page read is checked; a damaged database gives errors, not crashes.
+  sqlite3_busy_timeout(raw, kReadWaitMs);
+  // Every page read is checked; a damaged database gives errors, not
+  // crashes. Nothing the file holds runs: no trigger, view or function of
+  // its schema, which would be another's code if the file was planted.
   sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
   execute(raw, "PRAGMA cell_size_check = ON");
   // Set before the first table exists, or not at all: lets eviction give
   // freed pages back to the file system.
@@ -173,18 +298,33 @@ Result<std::unique_ptr<DiskStore>> DiskStore::open(const std::string& folder, st
   // the next process rolls back; the log is synced at checkpoints only, which
   // a cache can afford (a lost last run costs a cold run, never a wrong map).
   if (execute(raw, "PRAGMA journal_mode = WAL") != SQLITE_OK) {
-    const bool corrupt = is_corruption(sqlite3_extended_errcode(raw));
-    Error error = database_error(raw, "cannot open the cache");
-    if (corrupt) {
-      database.reset();
-      for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).c_str());
-    }
-    return error;
+    damaged = is_corruption(sqlite3_extended_errcode(raw));
+    return database_error(raw, "cannot open the cache");
   }
   execute(raw, "PRAGMA synchronous = NORMAL");
-  Result<bool> schema = prepare_schema(raw);
-  if (!schema) return schema.error();
-  return std::unique_ptr<DiskStore>(new DiskStore(std::move(database), std::move(path), capacity_bytes));
+  Result<Found> found = prepare_schema(raw);
+  if (!found) return found.error();
+  if (*found == Found::Damaged) {
+    damaged = true;
+    return Error("not a cache of this version of brevlo");
+  }
+  return database;
+}
+
+Result<std::unique_ptr<DiskStore>> DiskStore::open(const std::string& folder, std::uint64_t capacity_bytes) {
+  if (Status made = make_cache_folder(folder); !made) return made.error();
+  std::string path = folder_prefix(folder) + kFileName;
+  bool damaged = false;
+  Result<Database> database = open_database(path, damaged);
+  if (!database && damaged) {
+    // A damaged database, or one whose schema is not exactly this program's,
+    // is made again: the file name carries the format version, so no other
+    // build of brevlo keeps its entries there.
+    remove_database(path);
+    database = open_database(path, damaged);
+  }
+  if (!database) return database.error();
+  return std::unique_ptr<DiskStore>(new DiskStore(std::move(*database), std::move(path), capacity_bytes));
 }
 
 DiskStore::DiskStore(Database database, std::string path, std::uint64_t capacity_bytes)
@@ -198,9 +338,7 @@ DiskStore::~DiskStore() {
   statements_.reset();
   database_.reset();
   // The next process starts a new database rather than meet the damage again.
-  if (corrupt_) {
-    for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path_ + suffix).c_str());
-  }
+  if (corrupt_) remove_database(path_);
 }
 
 bool DiskStore::fail(int status) {
@@ -360,10 +498,17 @@ bool DiskStore::write(const StoreWrites& writes, std::int64_t now_s) {
     reading_ = false;
     execute(database, "COMMIT");
   }
+  const bool marks_only = writes.entries.empty() && writes.files.empty() && writes.gone.empty();
+  sqlite3_busy_timeout(database, marks_only ? 0 : kWriteWaitMs);
   int status = execute(database, "BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(database, kReadWaitMs);
   if (status != SQLITE_OK) return fail(status);
   auto abandon = [&](int failed) {
     execute(database, "ROLLBACK");
+    // A write that failed part way (a full disk) leaves its frames in the
+    // log; the committed ones go into the database and the log is cut back
+    // to nothing, so that it does not keep the disk full.
+    execute(database, "PRAGMA wal_checkpoint(TRUNCATE)");
     return fail(failed);
   };
   auto run = [&](sqlite3_stmt* statement) {
@@ -417,7 +562,7 @@ bool DiskStore::write(const StoreWrites& writes, std::int64_t now_s) {
     if (*statement) sqlite3_reset(statement->get());
   }
   if ((status = execute(database, "COMMIT")) != SQLITE_OK) return abandon(status);
-  evict();
+  evict(writes.in_use);
   return true;
 }
 
@@ -430,7 +575,7 @@ std::uint64_t DiskStore::used_bytes() {
   return static_cast<std::uint64_t>((*pages - *free_pages) * *page_size);
 }
 
-void DiskStore::evict() {
+void DiskStore::evict(const std::unordered_set<std::string>& in_use) {
   sqlite3* database = database_.get();
   Result<std::int64_t> pages = pragma_value(database, "PRAGMA page_count");
   Result<std::int64_t> free_pages = pragma_value(database, "PRAGMA freelist_count");
@@ -490,7 +635,9 @@ void DiskStore::evict() {
     Statement order(raw);
     std::uint64_t freed = 0;
     while (freed < to_free && sqlite3_step(order.get()) == SQLITE_ROW) {
-      victims.push_back(column_bytes(order.get(), 0));
+      std::string key = column_bytes(order.get(), 0);
+      if (in_use.contains(key)) continue;
+      victims.push_back(std::move(key));
       freed += static_cast<std::uint64_t>(sqlite3_column_int64(order.get(), 1)) + kRowOverheadBytes;
     }
   }

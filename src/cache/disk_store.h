@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cache/content_hash.h"
@@ -18,7 +19,9 @@ struct sqlite3_stmt;
 namespace brevlo {
 
 // Makes `folder` and its missing parents, and checks that it is a folder this
-// process may write in: what a cache needs of its place.
+// process may write in and that belongs to the user alone (owned by the user,
+// writable by nobody else): what a cache needs of its place. A folder that is
+// not the user's own is refused with an error of kind Refused.
 Status make_cache_folder(const std::string& folder);
 
 // A row of the path index: the content a file had when it was read in the
@@ -46,17 +49,25 @@ struct StoreWrites {
   };
   std::vector<File> files;        // put, replacing the row of the same path
   std::vector<std::string> gone;  // paths whose rows are dropped
+  // Keys of the entries the run found or stored: eviction keeps them, so
+  // that a cap smaller than one run's entries costs that run's entries
+  // nothing, only those of other runs.
+  std::unordered_set<std::string> in_use;
 
   bool empty() const { return entries.empty() && touched.empty() && files.empty() && gone.empty(); }
 };
 
 // The SQLite database a persistent cache keeps: entries by key (bytes the
 // caller makes of content and producer), the path index, and the roots runs
-// were made over. Every failure of the database (locked past a second,
-// read-only, full, corrupted) makes a lookup a miss and a write a no-op; a
-// database found corrupted is removed when the store closes, so the next
-// process starts a new one. Several processes may use one database at once:
-// readers see the last committed write and a writer waits for another.
+// were made over. Every failure of the database (locked, read-only, full,
+// corrupted) makes a lookup a miss and a write a no-op; a database found
+// corrupted is removed when the store closes, so the next process starts a
+// new one, and one found damaged on opening (unreadable, or a schema that is
+// not exactly this program's) is made again at once. The database and its
+// logs must be the user's own (Refused otherwise), and nothing its schema
+// holds is ever run. Several processes may use one database at once: readers
+// see the last committed write and wait for nobody; a writer waits a moment
+// for another, then skips its write.
 //
 // Thread-safe: lookups come from the indexing workers.
 class DiskStore {
@@ -110,10 +121,11 @@ class DiskStore {
   using Database = std::unique_ptr<sqlite3, Close>;
   struct Statements;
   DiskStore(Database database, std::string path, std::uint64_t capacity_bytes);
+  static Result<Database> open_database(const std::string& path, bool& damaged);
 
   bool fail(int status);
   void check_integrity();
-  void evict();
+  void evict(const std::unordered_set<std::string>& in_use);
 
   std::mutex mutex_;
   Database database_;

@@ -54,13 +54,15 @@ int fail_output(const Error& error) {
 }
 
 // The cache on disk that the settings ask for, or null. A folder that cannot
-// be used costs one line on standard error, and only when BREVLO_CACHE_DIR
-// named it; the run goes on without a cache either way.
+// be used costs one line on standard error when BREVLO_CACHE_DIR named it, or
+// wherever it is when it or its database is not the user's own (someone
+// else could plant what it serves); the run goes on without a cache either
+// way.
 std::unique_ptr<DiskCache> open_disk_cache(const DiskCacheSetting& setting) {
   if (setting.folder.empty()) return nullptr;
   Result<std::unique_ptr<DiskCache>> cache = DiskCache::open(setting.folder, setting.capacity_bytes);
   if (cache) return std::move(*cache);
-  if (setting.named) {
+  if (setting.named || cache.error().kind == ErrorKind::Refused) {
     (void)write_all(STDERR_FILENO, "brevlo: cache folder '" + setting.folder + "' cannot be used: " +
                                        cache.error().message + "; going on without it\n");
   }

@@ -151,25 +151,30 @@ TEST(DiskStore, PlacesThatCannotHoldADatabaseAreRefused) {
   for (const Row& row : rows) EXPECT_FALSE(DiskStore::open(row.folder, kRoomy)) << row.name;
 }
 
-// What another program's or another version's database, or damage to this
-// one, does: the store is refused or stops, and never crashes.
-TEST(DiskStore, ForeignAndDamagedDatabasesAreNeverUsed) {
+// What another program's or another version's database, a schema that is
+// not exactly this program's, or damage to this one, does: the database is
+// made again, empty, and works; nothing the old one held is found.
+TEST(DiskStore, ForeignAndDamagedDatabasesAreMadeAgain) {
   struct Row {
     const char* name;
     void (*damage)(const std::string& folder);
-    bool opens;
   };
   const Row rows[] = {
-      {"another version", [](const std::string& folder) { run_sql(folder, "PRAGMA user_version = 2"); }, false},
-      {"another program's",
-       [](const std::string& folder) { run_sql(folder, "PRAGMA application_id = 12345"); }, false},
+      {"another version", [](const std::string& folder) { run_sql(folder, "PRAGMA user_version = 2"); }},
+      {"another program's", [](const std::string& folder) { run_sql(folder, "PRAGMA application_id = 12345"); }},
       {"not a database at all",
        [](const std::string& folder) {
          std::filesystem::remove(folder + "/" + DiskStore::kFileName + "-wal");
          std::filesystem::remove(folder + "/" + DiskStore::kFileName + "-shm");
          std::ofstream(folder + "/" + DiskStore::kFileName, std::ios::binary) << std::string(8192, 'x');
-       },
-       false},
+       }},
+      {"a trigger",
+       [](const std::string& folder) {
+         run_sql(folder, "CREATE TRIGGER t AFTER INSERT ON entries BEGIN DELETE FROM entries; END");
+       }},
+      {"a table missing", [](const std::string& folder) { run_sql(folder, "DROP TABLE roots"); }},
+      {"an index missing", [](const std::string& folder) { run_sql(folder, "DROP INDEX entries_by_use"); }},
+      {"a table more", [](const std::string& folder) { run_sql(folder, "CREATE TABLE more(x)"); }},
   };
   for (const Row& row : rows) {
     TempTree tree;
@@ -182,14 +187,75 @@ TEST(DiskStore, ForeignAndDamagedDatabasesAreNeverUsed) {
       ASSERT_TRUE(store->write(writes, kNow)) << row.name;
     }
     row.damage(folder);
-    Result<std::unique_ptr<DiskStore>> reopened = DiskStore::open(folder, kRoomy);
-    EXPECT_EQ(static_cast<bool>(reopened), row.opens) << row.name;
+    std::unique_ptr<DiskStore> reopened = open_store(folder);
+    ASSERT_TRUE(reopened) << row.name;
+    EXPECT_FALSE(reopened->entry("k")) << row.name;
+    StoreWrites writes;
+    writes.entries = {{"k2", "v2"}};
+    EXPECT_TRUE(reopened->write(writes, kNow)) << row.name;
+    EXPECT_EQ(reopened->entry("k2")->value, "v2") << row.name;
   }
 }
 
+// Swaps the row ids that the key index gives two keys of five bytes, in the
+// file's bytes, as one flipped bit can: each index cell holds a record of
+// the key (serial type 22) and a one-byte row id (serial type 1).
+void swap_row_ids(const std::string& file, const std::string& one, const std::string& other) {
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::size_t at[2];
+  const std::string keys[2] = {one, other};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(keys[i].size(), 5u);
+    const std::size_t cell = bytes.find(std::string("\x03\x16\x01", 3) + keys[i]);
+    ASSERT_NE(cell, std::string::npos) << keys[i];
+    at[i] = cell + 3 + keys[i].size();
+  }
+  std::swap(bytes[at[0]], bytes[at[1]]);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Lookups that find another key's row, as a damaged index gives them: told
+// so, the store checks the whole database when the reads end, stops, and
+// the next process makes it again. Told so of a sound database (an entry's
+// bytes damaged within sound pages), it goes on.
+TEST(DiskStore, SuspectedDamageIsChecked) {
+  TempTree tree;
+  const std::string folder = tree.path("cache");
+  const std::string file = folder + "/" + DiskStore::kFileName;
+  StoreWrites writes;
+  for (int i = 10; i < 60; ++i) writes.entries.push_back({"key" + std::to_string(i), "value" + std::to_string(i)});
+  {
+    std::unique_ptr<DiskStore> store = open_store(folder);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->write(writes, kNow));
+    store->begin_reads();
+    store->suspect_damage();
+    store->end_reads();
+    EXPECT_FALSE(store->stopped()) << "a sound database";
+  }
+  run_sql(folder, "PRAGMA wal_checkpoint(TRUNCATE)");
+  swap_row_ids(file, "key11", "key12");
+  {
+    std::unique_ptr<DiskStore> store = open_store(folder);
+    ASSERT_TRUE(store);
+    store->begin_reads();
+    EXPECT_EQ(store->entry("key11")->value, "value12") << "the damage a lookup cannot see";
+    store->suspect_damage();
+    store->end_reads();
+    EXPECT_TRUE(store->stopped());
+  }
+  std::unique_ptr<DiskStore> store = open_store(folder);
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->entry("key11")) << "made again";
+}
+
 // Every page past the first overwritten with garbage, or the file cut in
-// half: lookups miss or find what was written, the store stops rather than
-// crash, and the database is replaced by a working one afterwards.
+// half: lookups miss or find what was written, the store is made again or
+// stops rather than crash, and a working database replaces it afterwards.
 TEST(DiskStore, DamagedPagesStopTheStoreAndANewDatabaseReplacesIt) {
   struct Row {
     const char* name;
@@ -228,15 +294,19 @@ TEST(DiskStore, DamagedPagesStopTheStoreAndANewDatabaseReplacesIt) {
       if (damaged) {
         std::unique_ptr<DiskStore> store = std::move(*damaged);
         store->begin_reads();
+        int found_entries = 0;
         for (const StoreWrites::Entry& entry : writes.entries) {
           std::optional<DiskStore::FoundEntry> found = store->entry(entry.key);
           if (found) {
             EXPECT_EQ(found->value, entry.value) << row.name;
+            ++found_entries;
           }
         }
         store->end_reads();
-        store->write(writes, kNow);
-        EXPECT_TRUE(store->stopped()) << row.name;
+        const bool written = store->write(writes, kNow);
+        // Either the damage was met on opening and the database made again,
+        // or it is met on use and stops the store.
+        EXPECT_TRUE(store->stopped() || (found_entries == 0 && written)) << row.name;
       }
     }
     std::unique_ptr<DiskStore> fresh = open_store(folder);
@@ -262,6 +332,10 @@ TEST(DiskStore, AWriteLockHeldElsewhereStopsTheStoreAfterOneWait) {
   ASSERT_EQ(sqlite3_open((folder + "/" + DiskStore::kFileName).c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   EXPECT_EQ(store->entry("k")->value, "v");
+  // Opening needs no lock: a process that only reads is never refused.
+  std::unique_ptr<DiskStore> reader = open_store(folder);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->entry("k")->value, "v");
   EXPECT_FALSE(store->write(writes, kNow));
   EXPECT_TRUE(store->stopped());
   EXPECT_FALSE(store->entry("k"));
@@ -304,6 +378,27 @@ TEST(DiskStore, EvictsEntriesOfGoneRootsFirstThenTheLeastRecentlyUsed) {
   for (char letter : {'n', 'p', 'q'}) EXPECT_TRUE(store->entry(key_of(letter))) << letter;
   EXPECT_TRUE(store->paths_below(gone).empty());
   EXPECT_EQ(store->paths_below(alive).size(), 4u);
+}
+
+// A cap smaller than what one run uses: the run's own entries stay, those
+// of earlier runs go.
+TEST(DiskStore, EvictionKeepsTheEntriesOfTheRunThatWrites) {
+  TempTree tree;
+  std::unique_ptr<DiskStore> store = open_store(tree.path("cache"), 3 << 19);  // 1.5 MB
+  ASSERT_TRUE(store);
+  auto write_run = [&](std::vector<char> letters, std::int64_t when) {
+    StoreWrites writes;
+    for (char letter : letters) {
+      writes.entries.push_back({std::string(32, letter), std::string(1 << 20, letter)});
+      writes.in_use.insert(std::string(32, letter));
+    }
+    ASSERT_TRUE(store->write(writes, when));
+  };
+  write_run({'a', 'b'}, kNow);
+  for (char letter : {'a', 'b'}) EXPECT_TRUE(store->entry(std::string(32, letter))) << letter;
+  write_run({'c'}, kNow + 10);
+  for (char letter : {'a', 'b'}) EXPECT_FALSE(store->entry(std::string(32, letter))) << letter;
+  EXPECT_TRUE(store->entry(std::string(32, 'c')));
 }
 
 // A process killed by SIGKILL in the middle of a large write: the database

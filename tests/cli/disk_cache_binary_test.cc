@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cache/disk_store.h"
+#include "cache/entry_codec.h"
 #include "cli/run_binary.h"
 #include "support/source_tree.h"
 #include "support/temp_tree.h"
@@ -382,6 +383,226 @@ TEST(DiskCacheBinary, ADamagedOrLockedDatabaseChangesNothing) {
     sqlite3_close(holder);
     expect_like_cold(tree, tree.path("t"), cache);
     EXPECT_TRUE(intact(cache));
+  }
+}
+
+// Runs `sql` on the database in `folder`, as another program would.
+void run_sql(const std::string& folder, const std::string& sql) {
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(database_of(folder).c_str(), &database), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(database, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(database);
+  sqlite3_close(database);
+}
+
+// Decodes every entry, lets `change` alter it, and stores it again well
+// formed and rightly checked for its key, as a planted entry would be.
+void replant_entries(const std::string& folder, const std::function<void(IndexedFile&)>& change) {
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(database_of(folder).c_str(), &database), SQLITE_OK);
+  std::vector<std::pair<std::string, std::string>> rows;
+  sqlite3_stmt* select = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT key, value FROM entries", -1, &select, nullptr), SQLITE_OK);
+  while (sqlite3_step(select) == SQLITE_ROW) {
+    auto blob = [&](int column) {
+      return std::string(static_cast<const char*>(sqlite3_column_blob(select, column)),
+                         static_cast<std::size_t>(sqlite3_column_bytes(select, column)));
+    };
+    rows.emplace_back(blob(0), blob(1));
+  }
+  sqlite3_finalize(select);
+  int changed = 0;
+  for (const auto& [key, value] : rows) {
+    std::optional<DecodedEntry> entry = decode_entry(value, key);
+    ASSERT_TRUE(entry);
+    if (entry->indexed.symbols.empty()) continue;
+    change(entry->indexed);
+    const std::string planted = encode_entry(entry->indexed, entry->with_uses, key);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "UPDATE entries SET value = ?2 WHERE key = ?1", -1, &update, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_blob(update, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(update, 2, planted.data(), static_cast<int>(planted.size()), SQLITE_STATIC);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    ++changed;
+  }
+  sqlite3_close(database);
+  EXPECT_GT(changed, 0);
+}
+
+// Swaps the row ids of two rows of the entries' key index in the file's
+// bytes, as one flipped bit can: a lookup of either key then finds the other
+// key's whole, rightly checked entry. Index cells hold a record of a 26-byte
+// key (serial type 64) and a one-byte row id (serial type 1).
+void swap_index_rows(const std::string& folder) {
+  std::vector<std::string> keys;
+  {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(database_of(folder).c_str(), &database), SQLITE_OK);
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "SELECT key FROM entries WHERE rowid IN (2, 3)", -1, &select, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(select) == SQLITE_ROW) {
+      keys.emplace_back(static_cast<const char*>(sqlite3_column_blob(select, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(database);
+  }
+  ASSERT_EQ(keys.size(), 2u);
+  std::string bytes;
+  {
+    std::ifstream in(database_of(folder), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::size_t row_ids[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(keys[i].size(), 26u);
+    const std::size_t at = bytes.find(std::string("\x03\x40\x01", 3) + keys[i]);
+    ASSERT_NE(at, std::string::npos) << "index cell " << i;
+    row_ids[i] = at + 3 + keys[i].size();
+  }
+  std::swap(bytes[row_ids[0]], bytes[row_ids[1]]);
+  std::ofstream(database_of(folder), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Databases crafted or planted in the cache folder, and folders and files
+// that are not the user's own: every run answers what a run without the
+// cache answers. A database that is not exactly this program's is made again
+// without a word; a place someone else could write to costs one line and is
+// left alone.
+TEST(DiskCacheBinary, CraftedDatabasesAndForeignPlacesGiveTheCacheOffMap) {
+  const std::string other_user = "belongs to another user";
+  struct Row {
+    const char* name;
+    std::function<void(const std::string& folder)> craft;
+    std::string complaint;  // the end of the one line on standard error; empty: silence
+  };
+  const std::vector<Row> rows = {
+      {"two index rows swapped", swap_index_rows, ""},
+      {"two entries' values swapped",
+       [](const std::string& folder) {
+         run_sql(folder,
+                 "UPDATE entries SET value = CASE rowid WHEN 2 THEN (SELECT value FROM entries WHERE rowid = 3) "
+                 "ELSE (SELECT value FROM entries WHERE rowid = 2) END WHERE rowid IN (2, 3)");
+       },
+       ""},
+      {"a trigger that never ends",
+       [](const std::string& folder) {
+         run_sql(folder,
+                 "CREATE TRIGGER forever AFTER INSERT ON roots BEGIN SELECT count(*) FROM (WITH RECURSIVE c(x) AS "
+                 "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END; DELETE FROM roots");
+       },
+       ""},
+      {"a trigger that plants entries",
+       [](const std::string& folder) {
+         run_sql(folder,
+                 "CREATE TRIGGER plant AFTER INSERT ON entries BEGIN UPDATE entries SET value = "
+                 "(SELECT value FROM entries LIMIT 1); END; DELETE FROM files; DELETE FROM entries WHERE rowid = 2");
+       },
+       ""},
+      {"a view", [](const std::string& folder) { run_sql(folder, "CREATE VIEW seen AS SELECT key FROM entries"); },
+       ""},
+      {"a table missing", [](const std::string& folder) { run_sql(folder, "DROP TABLE roots"); }, ""},
+      {"a table of another program",
+       [](const std::string& folder) { run_sql(folder, "CREATE TABLE other(x INTEGER)"); }, ""},
+      {"a column changed",
+       [](const std::string& folder) {
+         run_sql(folder, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'used INTEGER NOT "
+                         "NULL, value', 'used INTEGER, value') WHERE name = 'entries'");
+       },
+       ""},
+      {"names that are not UTF-8",
+       [](const std::string& folder) {
+         replant_entries(folder, [](IndexedFile& file) { file.symbols.front().name = "\xff" + file.symbols.front().name; });
+       },
+       ""},
+      {"a line past the text",
+       [](const std::string& folder) {
+         replant_entries(folder, [](IndexedFile& file) { file.symbols.front().line = file.text_bytes + 2; });
+       },
+       ""},
+      {"a log that is a folder",
+       [](const std::string& folder) { std::filesystem::create_directory(database_of(folder) + "-wal"); }, ""},
+      {"a log that is a folder with something in it",
+       [](const std::string& folder) {
+         std::filesystem::create_directories(database_of(folder) + "-shm/x");
+       },
+       "its log " + database_of("FOLDER") + "-shm is not a regular file and cannot be removed"},
+      {"a folder others may write to",
+       [](const std::string& folder) { std::filesystem::permissions(folder, std::filesystem::perms::all); },
+       "it is writable by others"},
+      {"a database others may write to",
+       [](const std::string& folder) {
+         ::chmod(database_of(folder).c_str(), 0620);
+       },
+       "the database is writable by others"},
+      {"a folder of another user",
+       [](const std::string& folder) { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, "it " + other_user},
+      {"a database of another user",
+       [](const std::string& folder) { ASSERT_EQ(::chown(database_of(folder).c_str(), 65534, 65534), 0); },
+       "the database " + other_user},
+      {"a database that is a link to another",
+       [](const std::string& folder) {
+         std::filesystem::rename(database_of(folder), folder + "/elsewhere");
+         std::filesystem::create_symlink(folder + "/elsewhere", database_of(folder));
+       },
+       "the database is a symbolic link"},
+  };
+  std::vector<std::unique_ptr<TempTree>> trees;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    trees.push_back(std::make_unique<TempTree>());
+    write_mixed_sources(*trees.back(), "t");
+  }
+  let_age();
+
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.name);
+    if (row.complaint.ends_with(other_user) && ::geteuid() != 0) continue;  // only root can give files away
+    const TempTree& tree = *trees[i];
+    const std::string cache = tree.path("cache");
+    expect_like_cold(tree, tree.path("t"), cache);
+    ASSERT_GT(entries(cache), 2);
+    run_sql(cache, "PRAGMA wal_checkpoint(TRUNCATE)");
+    row.craft(cache);
+    const Finished cold = map(tree, tree.path("t"), "off");
+    std::string complaint = row.complaint;
+    if (const std::size_t at = complaint.find(database_of("FOLDER")); at != std::string::npos) {
+      complaint.replace(at, database_of("FOLDER").size(), database_of(cache));
+    }
+    const std::string err =
+        complaint.empty() ? cold.err
+                          : "brevlo: cache folder '" + cache + "' cannot be used: " + complaint + "; going on without it\n";
+    for (const char* run : {"first run", "second run"}) {
+      SCOPED_TRACE(run);
+      const Finished crafted = map(tree, tree.path("t"), cache);
+      EXPECT_EQ(crafted.status, cold.status);
+      EXPECT_EQ(crafted.out, cold.out);
+      EXPECT_EQ(crafted.err, err);
+    }
+    if (complaint.empty()) {
+      // Made again, and of this program's making only.
+      EXPECT_GT(entries(cache), 2);
+      EXPECT_TRUE(intact(cache));
+      EXPECT_EQ(count_of(cache, "SELECT count(*) FROM sqlite_schema WHERE type IN ('trigger', 'view')"), 0);
+    }
+  }
+}
+
+// Whatever the umask, the folder and the database are the user's alone.
+TEST(DiskCacheBinary, MadeForTheUserAloneWhateverTheUmask) {
+  TempTree tree;
+  tree.write("t/a.ts", "function alpha() {}\n");
+  const std::string cache = tree.path("new/cache");
+  const mode_t before = ::umask(0);
+  const Finished finished = map(tree, tree.path("t"), cache);
+  ::umask(before);
+  EXPECT_EQ(finished.status, 0) << finished.err;
+  for (const std::string& made : {cache, database_of(cache)}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(made.c_str(), &status), 0) << made;
+    EXPECT_EQ(status.st_mode & 07777, S_ISDIR(status.st_mode) ? 0700u : 0600u) << made;
   }
 }
 
