@@ -125,7 +125,8 @@ int brevlo_main(int argc, char** argv) {
                              .cache_bytes = settings->cache_bytes,
                              .languages = settings->languages,
                              .disk_cache = disk_cache.get(),
-                             .watch = settings->watch};
+                             .watch = settings->watch,
+                             .largest_file_bytes = settings->largest_file_bytes};
   if (Status served = run_mcp_server(server); !served) return fail("MCP server error: ", served.error());
   return 0;
 }

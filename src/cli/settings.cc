@@ -104,6 +104,18 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
     const char* asked = settings.focus.paths.empty() ? "BREVLO_MENTIONS" : "BREVLO_FOCUS";
     return Error(std::string(asked) + " needs the references ranking, but BREVLO_RANKING is declarations");
   }
+  // "off" lifts the MCP tool's default limit as well.
+  if (auto text = value_of("BREVLO_MAX_FILE_MB")) {
+    auto megabytes = whole_number(*text, std::numeric_limits<std::uint64_t>::max() / kBytesPerMegabyte);
+    if (*text == "off") {
+      settings.largest_file_bytes = std::numeric_limits<std::uint64_t>::max();
+    } else if (megabytes && *megabytes > 0) {
+      settings.largest_file_bytes = *megabytes * kBytesPerMegabyte;
+    } else {
+      return refused("BREVLO_MAX_FILE_MB", *text, "expected a whole number of megabytes, at least 1, or off");
+    }
+    settings.index.largest_file_bytes = *settings.largest_file_bytes;
+  }
   if (auto text = value_of("BREVLO_CACHE_MB")) {
     auto megabytes = whole_number(*text, std::numeric_limits<std::uint64_t>::max() / kBytesPerMegabyte);
     if (!megabytes) return refused("BREVLO_CACHE_MB", *text, "expected a whole number of megabytes, 0 for no cache");

@@ -38,6 +38,10 @@ struct Settings {
   // BREVLO_WATCH, on or off: whether the server watches the trees it keeps
   // for changes rather than walking them on every request.
   TreeWatch::Mode watch = TreeWatch::Mode::On;
+  // BREVLO_MAX_FILE_MB in bytes ("off": no limit); none when unset: `map`
+  // and the plain get_map method then take files of any size the machine can
+  // hold, the MCP tool those up to its default.
+  std::optional<std::uint64_t> largest_file_bytes = {};
 };
 
 // Looks up an environment variable: its value, or null when unset.

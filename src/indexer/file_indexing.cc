@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -15,10 +16,11 @@ IndexedFile index_file(const std::string& path, Language language, IndexingWorke
                        const Gathering& gathering, ExtractionCache* cache) {
   IndexedFile indexed;
   ObservedRead& read = worker.read;
+  const std::uint64_t largest = std::min(worker.largest_file_bytes, largest_held_text());
   if (cache == nullptr) {
-    if (!read_regular_file_into(AT_FDCWD, path.c_str(), read)) return indexed;
+    if (!read_regular_file_into(AT_FDCWD, path.c_str(), read, largest)) return indexed;
   } else {
-    if (!read_regular_file_observed(AT_FDCWD, path.c_str(), read)) return indexed;
+    if (!read_regular_file_observed(AT_FDCWD, path.c_str(), read, largest)) return indexed;
     const FileStatus opened = file_status_of(read.at_open);
     if (opened == file_status_of(read.at_end)) indexed.read = ReadStamp{opened, read.started_ns};
   }
@@ -33,6 +35,7 @@ IndexedFile index_file(const std::string& path, Language language, IndexingWorke
     }
   }
   if (!is_valid_utf8(text)) return indexed;
+  const ParseBudget::Share share = worker.parses != nullptr ? worker.parses->take(text.size()) : ParseBudget::Share();
   ExtractedText extracted = worker.extractor.extract(text, language, gathering);
   indexed.symbols = std::move(extracted.symbols);
   indexed.extents = std::move(extracted.extents);

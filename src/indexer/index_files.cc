@@ -55,8 +55,10 @@ class IndexingWork final : public PoolWork {
  public:
   IndexingWork(const std::vector<WalkedFile>& files, const std::vector<Recognised>& order, unsigned workers,
                const Gathering& gathering, ExtractionCache* cache, std::vector<IndexedFile>& results,
-               std::vector<char>& read, IndexProgress* progress, const CancellationFlag* cancellation, Indexed& indexed)
-      : files_(files),
+               std::vector<char>& read, IndexProgress* progress, const CancellationFlag* cancellation, Indexed& indexed,
+               std::uint64_t largest_file_bytes)
+      : largest_file_bytes_(largest_file_bytes),
+        files_(files),
         order_(order),
         workers_(workers),
         gathering_(gathering),
@@ -65,7 +67,8 @@ class IndexingWork final : public PoolWork {
         read_(read),
         progress_(progress),
         cancellation_(cancellation),
-        indexed_(indexed) {}
+        indexed_(indexed),
+        parses_(cancellation) {}
 
   // A cancelled run takes no further file: the workers stop at once rather
   // than pass over every item left, one hand-out at a time.
@@ -77,6 +80,8 @@ class IndexingWork final : public PoolWork {
     if (!state) {
       state = std::make_unique<IndexingWorker>();
       state->extractor.stop_when(cancellation_);
+      state->largest_file_bytes = largest_file_bytes_;
+      state->parses = &parses_;
     }
     const Recognised& file = order_[item];
     results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *state, gathering_, cache_);
@@ -91,6 +96,7 @@ class IndexingWork final : public PoolWork {
   }
 
  private:
+  const std::uint64_t largest_file_bytes_;
   const std::vector<WalkedFile>& files_;
   const std::vector<Recognised>& order_;
   std::vector<std::unique_ptr<IndexingWorker>> workers_;
@@ -101,6 +107,7 @@ class IndexingWork final : public PoolWork {
   IndexProgress* progress_;
   const CancellationFlag* cancellation_;
   Indexed& indexed_;
+  ParseBudget parses_;
 };
 
 // The IndexedFile of every file of `order` into its walk index's slot of
@@ -112,7 +119,7 @@ PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Rec
   std::stable_sort(order.begin(), order.end(),
                    [](const Recognised& a, const Recognised& b) { return a.size > b.size; });
   IndexingWork work(files, order, workers, gathering, cache, results, read, options.progress, options.cancellation,
-                    indexed);
+                    indexed, options.largest_file_bytes);
   return run_worker_pool(workers, order.size(), work);
 }
 
@@ -123,17 +130,21 @@ PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Rec
 // here, so a raised `cancellation` stops it too.
 std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gathering, const std::vector<WalkedFile>& files,
                                 const std::vector<Recognised>& recognised, std::vector<IndexedFile>& results,
-                                Indexed& indexed, IndexProgress* progress, const CancellationFlag* cancellation) {
+                                Indexed& indexed, const IndexOptions& options) {
   std::vector<Recognised> to_read;
   for (const Recognised& file : recognised) {
-    if (cancelled(cancellation)) break;
+    if (cancelled(options.cancellation)) break;
     const WalkedFile& walked = files[file.walk_index];
-    // A file the walk could not take the status of is read, never looked up.
+    // A file the walk could not take the status of is read, never looked up;
+    // so is one larger than this run takes, which the read passes over
+    // whatever an earlier run with another limit kept of it.
     std::optional<IndexedFile> cached;
-    if (walked.status) cached = cache.find(walked.path, *walked.status, gathering);
+    if (walked.status && walked.status->size <= options.largest_file_bytes) {
+      cached = cache.find(walked.path, *walked.status, gathering);
+    }
     if (cached) {
       results[file.walk_index] = std::move(*cached);
-      indexed.add(results[file.walk_index], progress);
+      indexed.add(results[file.walk_index], options.progress);
     } else {
       to_read.push_back(file);
     }
@@ -175,7 +186,7 @@ void assemble_tree(const std::string& resolved_root, const std::vector<WalkedFil
 class IndexingDuringWalk final : public WalkProgress {
  public:
   IndexingDuringWalk(const LanguageSelection& languages, const Gathering& gathering, const IndexOptions& options)
-      : languages_(languages), gathering_(gathering), options_(options) {}
+      : languages_(languages), gathering_(gathering), options_(options), parses_(options.cancellation) {}
 
   // The walking thread, after each directory.
   void found(std::span<const WalkedFile> files) override {
@@ -220,6 +231,8 @@ class IndexingDuringWalk final : public WalkProgress {
   void work() {
     IndexingWorker worker;
     worker.extractor.stop_when(options_.cancellation);
+    worker.largest_file_bytes = options_.largest_file_bytes;
+    worker.parses = &parses_;
     std::unique_lock lock(mutex_);
     while (true) {
       more_.wait(lock, [this] { return next_ < queue_.size() || walk_over_ || cancelled(options_.cancellation); });
@@ -283,6 +296,7 @@ class IndexingDuringWalk final : public WalkProgress {
   bool walk_over_ = false;
   Indexed indexed_;
   std::vector<std::uint64_t> bytes_done_;  // after each file indexed during the walk
+  ParseBudget parses_;
 };
 
 Result<Discovery> discover_while_indexing(std::string resolved_root, const Gathering& gathering,
@@ -347,7 +361,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   std::vector<Recognised> to_read;
   if (cache != nullptr) {
     cache->begin_run();
-    to_read = look_up(*cache, gathering, files, recognised, results, indexed, options.progress, options.cancellation);
+    to_read = look_up(*cache, gathering, files, recognised, results, indexed, options);
   } else {
     to_read = recognised;
   }
@@ -361,6 +375,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     // One thread: the calling one, file by file in walk order, no pool.
     IndexingWorker worker;
     worker.extractor.stop_when(options.cancellation);
+    worker.largest_file_bytes = options.largest_file_bytes;
     for (const Recognised& file : to_read) {
       if (cancelled(options.cancellation)) break;
       results[file.walk_index] = index_file(files[file.walk_index].path, file.language, worker, gathering, cache);

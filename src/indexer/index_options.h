@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "common/cancellation.h"
 #include "discovery/walker.h"
@@ -23,8 +24,8 @@ class ExtractionCache;
 class TreeWatch;
 
 // How one indexing run works, read once at the entry and passed down. None of
-// it changes what a run gives, only whether it ends: a cancelled run gives
-// nothing.
+// it but the largest file changes what a run gives, only whether it ends: a
+// cancelled run gives nothing.
 struct IndexOptions {
   // Extraction threads; 0 means one per CPU this process may run on, and
   // never more than there are files.
@@ -40,6 +41,9 @@ struct IndexOptions {
   // The files of the run's root kept from earlier runs and brought up to
   // date from the kernel's change events, in place of a walk; null walks.
   TreeWatch* tree = nullptr;
+  // Files holding more bytes are passed over as unreadable, as are files
+  // past what the machine can hold (largest_held_text) whatever this says.
+  std::uint64_t largest_file_bytes = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace brevlo

@@ -72,7 +72,8 @@ std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, con
   Result<std::uint64_t> tokens = parse_budget(params.budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, languages, progress, cancellation);
+  Result<FittedMap> fitted =
+      session.build_map(params.path, *tokens, ranking, languages, params.largest_file_bytes, progress, cancellation);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
 
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -83,6 +84,8 @@ std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, con
 std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, const MethodCall& call) {
   Result<GetMapParams> params = read_get_map_params(call.params);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
+  // The method sets no limit of its own: what it maps stays what it was.
+  if (session.options().largest_file_bytes) params->largest_file_bytes = *session.options().largest_file_bytes;
   std::variant<std::string, JsonRpcError> text =
       get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations)},
                    session.options().languages.value_or(LanguageSelection::first_languages()), nullptr,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +20,9 @@ namespace brevlo {
 struct GetMapParams {
   std::string path = ".";
   std::string budget = "32000";
+  // Not a param of the request: files past it are passed over, from the
+  // server's BREVLO_MAX_FILE_MB or the tool's default.
+  std::uint64_t largest_file_bytes = std::numeric_limits<std::uint64_t>::max();
 };
 
 // Reads the params: absent means all defaults; an object by member (`budget`

@@ -93,9 +93,11 @@ Result<std::shared_ptr<const TreeIndex>> ServerSession::tree_index(std::string_v
 
 Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget,
                                           const RankingRequest& ranking, const LanguageSelection& languages,
-                                          IndexProgress* progress, const CancellationFlag* cancellation) {
+                                          std::uint64_t largest_file_bytes, IndexProgress* progress,
+                                          const CancellationFlag* cancellation) {
   ++requests_;
   IndexOptions index = options_.index;
+  index.largest_file_bytes = largest_file_bytes;
   index.progress = progress;
   index.cancellation = cancellation;
   if (tiers_) {
@@ -113,7 +115,10 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
   if (cache_ && options_.watch != TreeWatch::Mode::Off) {
     if (Result<std::string> resolved = resolve_root(root)) {
       tree = watched_tree(*resolved);
-      key = AnswerKey{.token_budget = token_budget, .ranking = ranking, .languages = languages};
+      key = AnswerKey{.token_budget = token_budget,
+                      .ranking = ranking,
+                      .languages = languages,
+                      .largest_file_bytes = largest_file_bytes};
       // Focus paths as the run resolves them, links followed.
       for (std::string& path : key->ranking.focus.paths) {
         Result<std::string> below = path_below_root(*resolved, path);

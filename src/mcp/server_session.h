@@ -41,6 +41,9 @@ struct ServerOptions {
   // BREVLO_WATCH: whether the trees the memory cache holds are watched for
   // changes instead of walked on every request.
   TreeWatch::Mode watch = TreeWatch::Mode::On;
+  // BREVLO_MAX_FILE_MB in bytes, none when unset: the plain get_map method
+  // then takes files of any size, the tool those up to its default.
+  std::optional<std::uint64_t> largest_file_bytes = {};
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -71,7 +74,8 @@ class ServerSession {
   // as `ranking` asks, told to `progress` when given; stopped early, with an
   // error, once `cancellation` is raised.
   Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
-                              const LanguageSelection& languages, IndexProgress* progress = nullptr,
+                              const LanguageSelection& languages, std::uint64_t largest_file_bytes,
+                              IndexProgress* progress = nullptr,
                               const CancellationFlag* cancellation = nullptr);
 
   // The index of the files of `languages` under `root`, as the tree stands
@@ -105,6 +109,8 @@ class ServerSession {
     std::uint64_t token_budget = 0;
     RankingRequest ranking;
     LanguageSelection languages;
+    // The tool and the plain method pass over files past different sizes.
+    std::uint64_t largest_file_bytes = 0;
 
     bool operator==(const AnswerKey&) const = default;
   };

@@ -28,6 +28,13 @@ constexpr std::string_view kRankings[] = {"declarations", "references"};
 // get_map method keeps its own default.
 constexpr std::uint64_t kGetMapToolBudget = 6000;
 
+// The largest file the tool reads unless BREVLO_MAX_FILE_MB says otherwise.
+// The largest files of the benchmark corpora are bundles of about 9 MB: 16 MB
+// keeps every one of them while a parse of a file at the limit (26 to 60
+// times its text) stays within a gigabyte, and a generated file of hundreds
+// of megabytes, which an agent cannot read either, costs nothing.
+constexpr std::uint64_t kGetMapToolLargestFile = std::uint64_t{16} << 20;
+
 // The languages a call reads: the argument when given, else the server's
 // setting, else every language (what serves an agent).
 LanguageSelection languages_of(const ServerSession& session, const JsonValue* argument) {
@@ -92,6 +99,7 @@ const ToolArgument kGetMapArguments[] = {
 
 ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
   GetMapParams params;
+  params.largest_file_bytes = session.options().largest_file_bytes.value_or(kGetMapToolLargestFile);
   if (const JsonValue* path = call.arguments.find("path")) params.path = path->as_string();
   if (const JsonValue* budget = call.arguments.find("budget")) {
     params.budget = budget->kind() == JsonValue::Kind::Unsigned ? std::to_string(budget->as_unsigned())

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,6 +34,8 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     EXPECT_EQ(map_ranking(*settings), RankingRequest{.ranking = Ranking::Declarations});
     EXPECT_EQ(settings->cache_bytes, std::uint64_t{1} << 30);
     EXPECT_FALSE(settings->languages.has_value());
+    EXPECT_FALSE(settings->largest_file_bytes.has_value());
+    EXPECT_EQ(settings->index.largest_file_bytes, std::numeric_limits<std::uint64_t>::max());
   }
 }
 
@@ -49,6 +52,14 @@ TEST(ReadSettings, AcceptedValues) {
   EXPECT_EQ(settings->index.threads, 1u);
   EXPECT_EQ(settings->ranking, Ranking::Declarations);
   EXPECT_EQ(settings->cache_bytes, 3u << 20);
+
+  settings = settings_from({{"BREVLO_MAX_FILE_MB", "16"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->largest_file_bytes, 16u << 20);
+  EXPECT_EQ(settings->index.largest_file_bytes, 16u << 20);
+  settings = settings_from({{"BREVLO_MAX_FILE_MB", "off"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->largest_file_bytes, std::numeric_limits<std::uint64_t>::max());
 
   settings = settings_from({{"BREVLO_LANGUAGES", "all"}});
   ASSERT_TRUE(settings.ok());
@@ -75,6 +86,7 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       "ruby, php";
   const std::string folder = ": expected an absolute path, or off";
   const std::string disk = ": expected a whole number of megabytes, 0 for no cache on disk";
+  const std::string largest = ": expected a whole number of megabytes, at least 1, or off";
   struct Case {
     std::string name;
     std::string value;
@@ -103,6 +115,10 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       {"BREVLO_CACHE_DIR", "~/cache", "invalid value '~/cache' for BREVLO_CACHE_DIR" + folder},
       {"BREVLO_CACHE_DIR", "Off", "invalid value 'Off' for BREVLO_CACHE_DIR" + folder},
       {"BREVLO_CACHE_DIR", " /cache", "invalid value ' /cache' for BREVLO_CACHE_DIR" + folder},
+      {"BREVLO_MAX_FILE_MB", "0", "invalid value '0' for BREVLO_MAX_FILE_MB" + largest},
+      {"BREVLO_MAX_FILE_MB", "1.5", "invalid value '1.5' for BREVLO_MAX_FILE_MB" + largest},
+      {"BREVLO_MAX_FILE_MB", "Off", "invalid value 'Off' for BREVLO_MAX_FILE_MB" + largest},
+      {"BREVLO_MAX_FILE_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_MAX_FILE_MB" + largest},
       {"BREVLO_CACHE_DISK_MB", "-1", "invalid value '-1' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "1G", "invalid value '1G' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_DISK_MB" + disk},

@@ -45,6 +45,51 @@ TEST(ReadRegularFile, ReadsWholeFilesAndRefusesOtherKinds) {
   std::filesystem::remove_all(dir);
 }
 
+// What a file holds decides, never the size it reports: a sparse file of a
+// terabyte costs one step past the limit, a file of /proc that reports
+// nothing is read whole, and the limit is exact.
+TEST(ReadRegularFile, FilesPastTheLimitAreRefusedWhateverTheyReport) {
+  const std::string dir = make_temp_dir();
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 20;
+  {
+    const int fd = ::open((dir + "/sparse").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
+    ::close(fd);
+  }
+  std::ofstream(dir + "/at-limit", std::ios::binary) << std::string(kLimit, 'a');
+  std::ofstream(dir + "/past-limit", std::ios::binary) << std::string(kLimit + 1, 'a');
+  struct Row {
+    const char* name;
+    std::string path;
+    bool read;
+  };
+  const Row rows[] = {
+      {"a sparse terabyte", dir + "/sparse", false},
+      {"exactly the limit", dir + "/at-limit", true},
+      {"one byte past it", dir + "/past-limit", false},
+      {"a file that reports no size", "/proc/self/status", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (bool observed : {false, true}) {
+      ObservedRead read;
+      const Status done = observed ? read_regular_file_observed(AT_FDCWD, row.path.c_str(), read, kLimit)
+                                   : read_regular_file_into(AT_FDCWD, row.path.c_str(), read, kLimit);
+      EXPECT_EQ(done.ok(), row.read);
+      if (done.ok()) {
+        EXPECT_GT(read.text.size(), 0u);
+      } else {
+        EXPECT_EQ(done.error().message, os_error(EFBIG).message);
+      }
+      EXPECT_LE(read.text.capacity(), 2 * kLimit + 64);
+    }
+  }
+  EXPECT_GT(largest_held_text(), 0u);
+  EXPECT_LE(largest_held_text(), std::uint64_t{0xffffffff});
+  std::filesystem::remove_all(dir);
+}
+
 // One ObservedRead lent from file to file, as an indexing worker does, read
 // observed and unobserved in turn: each read gives exactly its own file,
 // whatever the one before it left behind.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,6 +120,50 @@ TEST(HostileTree, A200MegabyteSourceFile) {
   const Result<FittedMap> fitted = build_context_map(tree.root(), kHugeBudget);
   ASSERT_TRUE(fitted.ok());
   EXPECT_EQ(names_by_path(fitted->map).at("huge.ts"), (std::vector<std::string>{"before", "after"}));
+}
+
+// Sparse files that report a terabyte, as a source and as an ignore file:
+// each is passed over as unreadable once it holds more than the machine can
+// hold, and the rest of the tree is mapped; with a limit they cost one step
+// past it.
+TEST(HostileTree, SparseFilesOfATerabyte) {
+  testing::TempTree tree;
+  tree.write("kept.ts", "function kept() {}\n");
+  tree.write("sub/also.py", "def also():\n    pass\n");
+  for (const char* name : {"huge.ts", "sub/.gitignore"}) {
+    const int fd = ::open(tree.path(name).c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
+    ::close(fd);
+  }
+  for (std::uint64_t largest : {std::numeric_limits<std::uint64_t>::max(), std::uint64_t{1} << 20}) {
+    SCOPED_TRACE(largest);
+    IndexOptions options;
+    options.largest_file_bytes = largest;
+    const Result<FittedMap> fitted = build_context_map(tree.root(), kHugeBudget, RankingRequest{}, options);
+    ASSERT_TRUE(fitted.ok());
+    const auto files = names_by_path(fitted->map);
+    EXPECT_EQ(files.at("kept.ts"), std::vector<std::string>{"kept"});
+    EXPECT_EQ(files.at("sub/also.py"), std::vector<std::string>{"also"});
+    EXPECT_EQ(files.count("huge.ts"), 0u);
+  }
+}
+
+// A limit passes over the files past it, and only those.
+TEST(HostileTree, FilesPastTheLimitArePassedOver) {
+  testing::TempTree tree;
+  std::string large = "function large() {}\n//";
+  large.append(std::size_t{1} << 20, 'x');
+  tree.write("large.ts", large);
+  tree.write("small.ts", "function small() {}\n");
+  IndexOptions options;
+  options.largest_file_bytes = std::uint64_t{1} << 20;
+  const Result<FittedMap> limited = build_context_map(tree.root(), kHugeBudget, RankingRequest{}, options);
+  ASSERT_TRUE(limited.ok());
+  EXPECT_EQ(names_by_path(limited->map), (std::map<std::string, std::vector<std::string>>{{"small.ts", {"small"}}}));
+  const Result<FittedMap> whole = build_context_map(tree.root(), kHugeBudget);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(names_by_path(whole->map).count("large.ts"), 1u);
 }
 
 TEST(HostileTree, AHundredThousandFilesInOneDirectory) {
