@@ -14,7 +14,45 @@ bool starts_name(unsigned char byte) {
 
 bool continues_name(unsigned char byte) { return starts_name(byte) || (byte >= '0' && byte <= '9'); }
 
+// `path` and every folder above it, the root ("") last.
+template <typename Visit>
+void for_path_and_folders(std::string_view path, Visit visit) {
+  while (true) {
+    if (!visit(path) || path.empty()) return;
+    const std::size_t slash = path.rfind('/');
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+  }
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> paths_in_focus(std::span<const std::string_view> paths,
+                                         std::span<const std::string> focus) {
+  std::vector<std::uint8_t> in_focus(paths.size(), 0);
+  if (focus.empty() || paths.empty()) return in_focus;
+  // Every path and every folder that holds one.
+  std::unordered_set<std::string_view> held;
+  for (const std::string_view path : paths) {
+    for_path_and_folders(path, [&](std::string_view place) { return held.insert(place).second; });
+  }
+  held.insert("");
+  // Each focus path, or the nearest folder above it that holds a path.
+  std::unordered_set<std::string_view> targets;
+  for (const std::string& given : focus) {
+    for_path_and_folders(given, [&](std::string_view place) {
+      if (!held.contains(place)) return true;
+      targets.insert(place);
+      return false;
+    });
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    for_path_and_folders(paths[i], [&](std::string_view place) {
+      if (targets.contains(place)) in_focus[i] = 1;
+      return in_focus[i] == 0;
+    });
+  }
+  return in_focus;
+}
 
 std::vector<std::string> mentioned_names(std::span<const std::string_view> texts) {
   std::vector<std::string> names;

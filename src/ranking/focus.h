@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ struct Focus {
 // request past them is refused whole rather than cut short silently.
 inline constexpr std::size_t kMaxMentionBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kMaxFocusPaths = 10'000;
+
+// Per path of `paths` (relative to the root, "/"-separated), whether it lies
+// at or below one of the `focus` paths. A focus path below which no path
+// lies stands for the nearest directory above it below which some do ("" is
+// the root). Linear in the paths' bytes and the focus paths' (times the
+// depth of a path).
+std::vector<std::uint8_t> paths_in_focus(std::span<const std::string_view> paths,
+                                         std::span<const std::string> focus);
 
 // The names in free text, each once, in the order they first appear: runs of
 // ASCII letters, digits, '_', '$' and non-ASCII bytes that do not start with

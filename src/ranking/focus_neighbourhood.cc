@@ -51,11 +51,6 @@ std::string_view parent_directory(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-bool at_or_below(std::string_view directory, std::string_view path) {
-  if (directory.empty()) return true;
-  return path.starts_with(directory) && (path.size() == directory.size() || path[directory.size()] == '/');
-}
-
 bool any_set(const std::vector<std::uint8_t>& flags) {
   return std::any_of(flags.begin(), flags.end(), [](std::uint8_t f) { return f != 0; });
 }
@@ -162,18 +157,10 @@ FocusNodes find_focus(const std::vector<FileRecord>& records, const NameGraph& g
   found.focus.assign(nodes, 0);
   found.mentioned.assign(nodes, 0);
   found.mentioned_name.assign(graph.ids.size(), 0);
-  for (const std::string& given : focus.paths) {
-    std::string_view path = given;
-    for (;;) {
-      bool matched = false;
-      for (std::size_t u = 0; u < nodes; ++u) {
-        if (!at_or_below(path, records[u].path)) continue;
-        found.focus[u] = 1;
-        matched = true;
-      }
-      if (matched || path.empty()) break;
-      path = parent_directory(path);
-    }
+  if (!focus.paths.empty()) {
+    std::vector<std::string_view> paths(nodes);
+    for (std::size_t u = 0; u < nodes; ++u) paths[u] = records[u].path;
+    found.focus = paths_in_focus(paths, focus.paths);
   }
   std::vector<std::string> mention_keys;
   for (const std::string& mention : focus.mentions) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,34 @@ TEST(MentionedNames, NamesOfFreeText) {
 TEST(MentionedNames, EachNameOnceOverSeveralTexts) {
   const std::string_view texts[] = {"Store store", "", "store _id Store", "__init__ _id"};
   EXPECT_EQ(mentioned_names(texts), (std::vector<std::string>{"Store", "store", "_id", "__init__"}));
+}
+
+}  // namespace
+}  // namespace brevlo
+
+namespace brevlo {
+namespace {
+
+TEST(PathsInFocus, FilesAndFoldersAndTheNearestFolderThatHoldsFiles) {
+  const std::string_view paths[] = {"src/a.ts", "src/lib/b.ts", "src/library.ts", "test/c.ts", "README.md"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> focus;
+    std::vector<std::uint8_t> expected;
+  } cases[] = {
+      {"nothing", {}, {0, 0, 0, 0, 0}},
+      {"a file", {"src/a.ts"}, {1, 0, 0, 0, 0}},
+      {"a folder, not a name that starts like it", {"src/lib"}, {0, 1, 0, 0, 0}},
+      {"two", {"test", "src/lib/b.ts"}, {0, 1, 0, 1, 0}},
+      {"a file that is not there: its folder", {"src/lib/gone.ts"}, {0, 1, 0, 0, 0}},
+      {"a folder of nothing mapped: the nearest above", {"src/empty/deeper"}, {1, 1, 1, 0, 0}},
+      {"the root", {""}, {1, 1, 1, 1, 1}},
+      {"nothing near: the root", {"docs/x"}, {1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(paths_in_focus(paths, c.focus), c.expected);
+  }
 }
 
 }  // namespace
