@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/cancellation.h"
+#include "discovery/global_excludes.h"
 #include "discovery/walker.h"
 
 namespace brevlo {
@@ -23,9 +24,11 @@ class ExtractionCache;
 class TreeWatch;
 
 // How one indexing run works, read once at the entry and passed down. None of
-// it changes what a run gives, only whether it ends: a cancelled run gives
-// nothing.
+// it but `user` changes what a run gives, only whether it ends: a cancelled
+// run gives nothing.
 struct IndexOptions {
+  // Where the walk looks for git's global excludes file.
+  GitUserEnvironment user{};
   // Extraction threads; 0 means one per CPU this process may run on, and
   // never more than there are files.
   unsigned threads = 0;
