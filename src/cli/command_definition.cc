@@ -56,13 +56,15 @@ constexpr SettingHelp kThreadsSetting{"BREVLO_THREADS", "parsing threads, 1 to 1
 constexpr SettingHelp kCacheDirSetting{"BREVLO_CACHE_DIR", "the cache folder, or off [default: ~/.cache/brevlo]"};
 constexpr SettingHelp kCacheDiskSetting{"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"};
 constexpr SettingHelp kCacheMemorySetting{"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"};
+constexpr SettingHelp kWatchSetting{"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"};
 
-constexpr SettingHelp kAllSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,     kMentionsSetting,
-                                        kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting, kCacheMemorySetting};
+constexpr SettingHelp kAllSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,       kMentionsSetting,
+                                        kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting,   kCacheMemorySetting,
+                                        kWatchSetting};
 constexpr SettingHelp kMapSettings[] = {kRankingSetting, kLanguagesSetting, kFocusSetting,    kMentionsSetting,
                                         kThreadsSetting, kCacheDirSetting,  kCacheDiskSetting};
-constexpr SettingHelp kServerSettings[] = {kRankingSetting,  kLanguagesSetting, kThreadsSetting,
-                                           kCacheDirSetting, kCacheDiskSetting, kCacheMemorySetting};
+constexpr SettingHelp kServerSettings[] = {kRankingSetting,   kLanguagesSetting,   kThreadsSetting, kCacheDirSetting,
+                                           kCacheDiskSetting, kCacheMemorySetting, kWatchSetting};
 
 constexpr CommandSpec kSubcommands[] = {
     {"map", "Generate a context map for the current directory", kMapArgs, {}, kMapPositionals, kMapSettings},

@@ -115,7 +115,7 @@ class ServerSession {
     bool operator==(const AnswerKey&) const = default;
   };
   struct WatchedTree {
-    explicit WatchedTree(TreeWatch::Mode mode, const std::string& root);
+    WatchedTree(TreeWatch::Mode mode, const std::string& root, const GitUserEnvironment& user);
     TreeWatch watch;
     std::list<std::pair<AnswerKey, FittedMap>> answers;  // most recent first
     // The tree's index, of `index_languages`, at the watch's `index_generation`.

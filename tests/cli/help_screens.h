@@ -27,7 +27,8 @@ inline const std::string kTopHelp =
     "  BREVLO_THREADS        parsing threads, 1 to 1024 [default: the CPUs available]\n"
     "  BREVLO_CACHE_DIR      the cache folder, or off [default: ~/.cache/brevlo]\n"
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
-    "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n";
+    "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
+    "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n";
 
 inline const std::string kMapHelp =
     "Generate a context map for the current directory\n"
@@ -70,7 +71,8 @@ inline const std::string kMcpHelp =
     "  BREVLO_THREADS        parsing threads, 1 to 1024 [default: the CPUs available]\n"
     "  BREVLO_CACHE_DIR      the cache folder, or off [default: ~/.cache/brevlo]\n"
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
-    "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n";
+    "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
+    "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n";
 
 inline const std::string kHelpHelp =
     "Print this message or the help of the given subcommand(s)\n"
