@@ -86,7 +86,7 @@ std::string serialise(const brevlo::IndexedFile& file) {
 std::vector<Entry> entries_of(const std::string& root) {
   std::vector<Entry> entries;
   brevlo::IndexingWorker worker;
-  for (const brevlo::WalkedFile& walked : brevlo::collect_files(root, brevlo::is_recognised_file)) {
+  for (const brevlo::WalkedFile& walked : brevlo::collect_files(root, brevlo::GitUserEnvironment::from_process(), brevlo::is_recognised_file)) {
     auto language = brevlo::language_for_path(walked.path);
     if (!language) continue;
     auto text = brevlo::read_regular_file(AT_FDCWD, walked.path.c_str());

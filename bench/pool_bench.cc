@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned> thread_counts;
   for (int i = arg + 1; i < argc; ++i) thread_counts.push_back(static_cast<unsigned>(std::atoi(argv[i])));
 
-  std::vector<brevlo::WalkedFile> files = brevlo::collect_files(*root, brevlo::is_recognised_file);
+  std::vector<brevlo::WalkedFile> files = brevlo::collect_files(*root, brevlo::GitUserEnvironment::from_process(), brevlo::is_recognised_file);
   std::vector<std::vector<double>> walls(thread_counts.size());
   for (int round = 0; round < rounds; ++round) {
     for (std::size_t t = 0; t < thread_counts.size(); ++t) {

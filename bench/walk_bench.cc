@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     auto root = brevlo::resolve_root(args[1]);
     if (!root) return 2;
     std::string out;
-    for (const brevlo::WalkedFile& file : brevlo::collect_files(*root)) {
+    for (const brevlo::WalkedFile& file : brevlo::collect_files(*root, brevlo::GitUserEnvironment::from_process())) {
       out += file.path;
       out += '\n';
     }

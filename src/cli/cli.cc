@@ -95,20 +95,23 @@ int brevlo_main(int argc, char** argv) {
     return exit->status;
   }
 
-  // Read once, before anything is indexed or read from the server's input.
-  Result<Settings> settings = read_process_settings();
+  // Read once, before anything is indexed or read from the server's input;
+  // the options of `map` win over the variables they stand for.
+  const CliCommand& command = std::get<Cli>(parsed).command;
+  const auto* map = std::get_if<Map>(&command);
+  Result<Settings> settings = read_process_settings(map != nullptr ? map->options : SettingOptions{});
   if (!settings) {
     (void)fail("brevlo: ", settings.error());
     return kUsageStatus;
   }
 
-  const CliCommand& command = std::get<Cli>(parsed).command;
   std::unique_ptr<DiskCache> disk_cache = open_disk_cache(settings->disk_cache);
   settings->index.cache = disk_cache.get();
-  if (const auto* map = std::get_if<Map>(&command)) {
+  if (map != nullptr) {
     const bool progress = terminal_progress_wanted(environment.term, ::isatty(STDERR_FILENO) == 1);
+    const bool colour = report_colour_wanted(environment, ::isatty(STDOUT_FILENO) == 1);
     if (Status done = run_map(map->path, map->json, map->budget, map_ranking(*settings), settings->index, progress,
-                              settings->languages.value_or(LanguageSelection::first_languages()));
+                              settings->languages.value_or(LanguageSelection::first_languages()), colour);
         !done) {
       if (done.error().kind == ErrorKind::Refused) {
         (void)fail("brevlo: ", done.error());

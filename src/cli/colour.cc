@@ -1,7 +1,5 @@
 #include "cli/colour.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "common/utf8.h"
@@ -33,13 +31,6 @@ bool report_colour_wanted(const ColourEnvironment& env, bool stdout_is_terminal)
   if (env.clicolor_force && *env.clicolor_force != "0") return true;
   if (env.no_color) return false;
   return stdout_is_terminal && (!env.clicolor || *env.clicolor != "0");
-}
-
-bool report_colour_enabled() {
-  // A function-local static: decided once, at the first coloured write, so
-  // every line of the report agrees even if the environment changed between.
-  static const bool enabled = report_colour_wanted(read_colour_environment(), ::isatty(STDOUT_FILENO) == 1);
-  return enabled;
 }
 
 bool parser_styling_wanted(const ColourEnvironment& env, bool stream_is_terminal) {

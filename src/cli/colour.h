@@ -22,10 +22,6 @@ ColourEnvironment read_colour_environment();
 // terminal and CLICOLOR must not be "0". TERM and CI do not count here.
 bool report_colour_wanted(const ColourEnvironment& env, bool stdout_is_terminal);
 
-// The report's decision for this process, made at the first call from the
-// real environment and standard output, and kept from then on.
-bool report_colour_enabled();
-
 // Whether the command-line parser styles its help and error texts written to
 // a stream: a non-empty NO_COLOR refuses, a non-empty CLICOLOR_FORCE forces,
 // CLICOLOR "0" refuses; otherwise the stream must be a terminal and one of

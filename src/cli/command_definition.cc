@@ -4,28 +4,75 @@
 #include <string>
 #include <vector>
 
+#include "cli/settings.h"
 #include "common/utf8.h"
+#include "languages/language.h"
+#include "ranking/ranking.h"
 
 namespace brevlo {
 namespace {
 
+std::optional<std::string> check_ranking(std::string_view text) {
+  if (ranking_named(text)) return std::nullopt;
+  return std::string(kExpectedRanking);
+}
+
+std::optional<std::string> check_languages(std::string_view text) {
+  if (parse_language_selection(text)) return std::nullopt;
+  return expected_languages();
+}
+
 constexpr ArgSpec kHelpArg{"help", 'h', "help", "", "", "Print help", ValueKind::Help};
 
+// The first four keep the help lines they always had. The options after
+// them set what the environment's settings set, and win over them; each may
+// come from the environment alone, so none has a default applied here.
 constexpr ArgSpec kMapArgs[] = {
     {"path", 'p', "path", "PATH", ".", "", ValueKind::Path},
     {"json", 'j', "json", "JSON", "", "", ValueKind::Flag},
     {"budget", 'b', "budget", "BUDGET", "32000", "", ValueKind::Budget},
     kHelpArg,
+    {"focus", '\0', "focus", "PATHS", "", "Paths worked on, ':'-separated; ranks by references",
+     ValueKind::PathList},
+    {"mentions", '\0', "mentions", "TEXT", "", "Names or text of the task; ranks by references",
+     ValueKind::TextList},
+    {"ranking", '\0', "ranking", "RANKING", "", "declarations or references [default: declarations]",
+     ValueKind::Checked, check_ranking},
+    {"languages", '\0', "languages", "LANGUAGES", "", "all, or a comma-separated list such as rust,go",
+     ValueKind::Checked, check_languages},
 };
 constexpr ArgSpec kHelpOnly[] = {kHelpArg};
 
-constexpr CommandSpec kSubcommands[] = {
-    {"map", "Generate a context map for the current directory", kMapArgs, {}},
-    {"mcp", "Start the MCP server", kHelpOnly, {}},
+constexpr PositionalSpec kMapPositionals[] = {
+    {"path", "PATH", "The directory to map, as --path gives it"},
 };
 
-constexpr CommandSpec kTopCommand{"brevlo", "High-performance codebase indexer for AI agents", kHelpOnly,
-                                  kSubcommands};
+// The environment's settings, as the help screens end with them.
+constexpr SettingHelp kRankingSetting{"BREVLO_RANKING", "declarations or references (--ranking)"};
+constexpr SettingHelp kLanguagesSetting{"BREVLO_LANGUAGES", "all, or a comma-separated list (--languages)"};
+constexpr SettingHelp kFocusSetting{"BREVLO_FOCUS", "paths worked on, ':'-separated (--focus)"};
+constexpr SettingHelp kMentionsSetting{"BREVLO_MENTIONS", "names or text of the task (--mentions)"};
+constexpr SettingHelp kThreadsSetting{"BREVLO_THREADS", "parsing threads, 1 to 1024 [default: the CPUs available]"};
+constexpr SettingHelp kCacheDirSetting{"BREVLO_CACHE_DIR", "the cache folder, or off [default: ~/.cache/brevlo]"};
+constexpr SettingHelp kCacheDiskSetting{"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"};
+constexpr SettingHelp kCacheMemorySetting{"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"};
+constexpr SettingHelp kWatchSetting{"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"};
+
+constexpr SettingHelp kAllSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,       kMentionsSetting,
+                                        kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting,   kCacheMemorySetting,
+                                        kWatchSetting};
+constexpr SettingHelp kMapSettings[] = {kRankingSetting, kLanguagesSetting, kFocusSetting,    kMentionsSetting,
+                                        kThreadsSetting, kCacheDirSetting,  kCacheDiskSetting};
+constexpr SettingHelp kServerSettings[] = {kRankingSetting,   kLanguagesSetting,   kThreadsSetting, kCacheDirSetting,
+                                           kCacheDiskSetting, kCacheMemorySetting, kWatchSetting};
+
+constexpr CommandSpec kSubcommands[] = {
+    {"map", "Generate a context map for the current directory", kMapArgs, {}, kMapPositionals, kMapSettings},
+    {"mcp", "Start the MCP server", kHelpOnly, {}, {}, kServerSettings},
+};
+
+constexpr CommandSpec kTopCommand{
+    "brevlo", "High-performance codebase indexer for AI agents", kHelpOnly, kSubcommands, {}, kAllSettings};
 
 bool has_options_besides_help(const CommandSpec& command) {
   return std::any_of(command.args.begin(), command.args.end(),
@@ -59,7 +106,11 @@ void append_listing(StyledText& out, std::string_view heading, const std::vector
 
 ListingRow option_row(const ArgSpec& arg, bool styled) {
   ListingRow row{StyledText(styled), std::string(arg.help_text)};
-  row.left.literal(std::string{'-', arg.short_name}).plain(", ");
+  if (arg.short_name != '\0') {
+    row.left.literal(std::string{'-', arg.short_name}).plain(", ");
+  } else {
+    row.left.plain("    ");
+  }
   append_arg_display(row.left, arg);
   if (!arg.default_text.empty()) {
     if (!row.right.empty()) row.right += ' ';
@@ -88,7 +139,7 @@ const ArgSpec* find_long(const CommandSpec& command, std::string_view long_name)
 
 const ArgSpec* find_short(const CommandSpec& command, char short_name) {
   for (const ArgSpec& arg : command.args) {
-    if (arg.short_name == short_name) return &arg;
+    if (arg.short_name != '\0' && arg.short_name == short_name) return &arg;
   }
   return nullptr;
 }
@@ -104,9 +155,13 @@ std::string invocation_name(std::string_view argv0) {
 
 void append_arg_display(StyledText& text, const ArgSpec& arg) {
   text.literal("--" + std::string(arg.long_name));
-  if (arg.kind == ValueKind::Path || arg.kind == ValueKind::Budget) {
+  if (arg.kind != ValueKind::Flag && arg.kind != ValueKind::Help) {
     text.plain(" <").plain(arg.value_name).plain(">");
   }
+}
+
+std::string positional_display(const PositionalSpec& positional) {
+  return "[" + std::string(positional.value_name) + "]";
 }
 
 StyledText usage_line(std::string_view name, const CommandSpec* subcommand, bool styled) {
@@ -115,6 +170,9 @@ StyledText usage_line(std::string_view name, const CommandSpec* subcommand, bool
     text.plain(" <COMMAND>");
   } else if (has_options_besides_help(*subcommand)) {
     text.plain(" [OPTIONS]");
+  }
+  if (subcommand != nullptr) {
+    for (const PositionalSpec& positional : subcommand->positionals) text.plain(" ").plain(positional_display(positional));
   }
   return text;
 }
@@ -146,9 +204,25 @@ std::string help_screen(std::string_view name, const CommandSpec* subcommand, bo
     rows.back().left.literal(kHelpCommandName);
     append_listing(out, "Commands:", rows);
   }
+  if (!command.positionals.empty()) {
+    std::vector<ListingRow> rows;
+    for (const PositionalSpec& positional : command.positionals) {
+      rows.push_back({StyledText(styled), std::string(positional.help_text)});
+      rows.back().left.plain(positional_display(positional));
+    }
+    append_listing(out, "Arguments:", rows);
+  }
   std::vector<ListingRow> rows;
   for (const ArgSpec& arg : command.args) rows.push_back(option_row(arg, styled));
   append_listing(out, "Options:", rows);
+  if (!command.settings.empty()) {
+    std::vector<ListingRow> settings;
+    for (const SettingHelp& setting : command.settings) {
+      settings.push_back({StyledText(styled), std::string(setting.help_text)});
+      settings.back().left.literal(setting.variable);
+    }
+    append_listing(out, "Environment:", settings);
+  }
   return out.str();
 }
 

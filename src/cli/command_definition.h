@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,20 +13,42 @@ namespace brevlo {
 // walks and the help screens are drawn from.
 
 enum class ValueKind {
-  Help,    // prints the command's help
-  Flag,    // takes no value; presence sets true
-  Path,    // one non-empty value, kept as the argument's bytes
-  Budget,  // one value, converted by parse_budget
+  Help,      // prints the command's help
+  Flag,      // takes no value; presence sets true
+  Path,      // one non-empty value, kept as the argument's bytes
+  Budget,    // one value, converted by parse_budget
+  Checked,   // one UTF-8 value, accepted by the argument's `check`
+  PathList,  // a non-empty value each time it is given, kept as the argument's bytes
+  TextList,  // a value each time it is given, kept as the argument's bytes
 };
+
+// Why a value is refused ("expected declarations or references"), or nothing
+// when it is accepted.
+using ValueCheck = std::optional<std::string> (*)(std::string_view value);
 
 struct ArgSpec {
   std::string_view id;            // key of the matched value
-  char short_name;
+  char short_name;                // '\0' for none
   std::string_view long_name;
   std::string_view value_name;    // shown in angle brackets; never for a flag
   std::string_view default_text;  // applied when absent and shown in the help; empty for none
   std::string_view help_text;
   ValueKind kind;
+  ValueCheck check = nullptr;     // for ValueKind::Checked
+};
+
+// A word of the command line that is no option: it gives the value of the
+// argument `id`, which an option may give instead, but not both.
+struct PositionalSpec {
+  std::string_view id;
+  std::string_view value_name;  // shown in brackets: "[PATH]"
+  std::string_view help_text;
+};
+
+// An environment variable that a help screen lists after the options.
+struct SettingHelp {
+  std::string_view variable;
+  std::string_view help_text;
 };
 
 struct CommandSpec {
@@ -33,6 +56,8 @@ struct CommandSpec {
   std::string_view about;
   std::span<const ArgSpec> args;  // in the order of the help listing
   std::span<const CommandSpec> subcommands;
+  std::span<const PositionalSpec> positionals = {};  // at most one is taken today
+  std::span<const SettingHelp> settings = {};
 };
 
 // The top command: `brevlo` with its subcommands `map` and `mcp`.
@@ -53,7 +78,10 @@ std::string invocation_name(std::string_view argv0);
 // An argument as messages show it: "--json", "--path <PATH>".
 void append_arg_display(StyledText& text, const ArgSpec& arg);
 
-// "Usage: brevlo <COMMAND>", "Usage: brevlo map [OPTIONS]", "Usage: brevlo mcp",
+// A positional argument as messages show it: "[PATH]".
+std::string positional_display(const PositionalSpec& positional);
+
+// "Usage: brevlo <COMMAND>", "Usage: brevlo map [OPTIONS] [PATH]", "Usage: brevlo mcp",
 // without a line feed. `subcommand` is null for the top command.
 StyledText usage_line(std::string_view name, const CommandSpec* subcommand, bool styled);
 

@@ -53,6 +53,8 @@ class Parser {
   std::optional<Outcome> take_option(const CommandSpec* context, const std::string& token, ArgMatches& matches);
   std::optional<Outcome> take_arg(const CommandSpec* context, const ArgSpec& arg,
                                   std::optional<std::string_view> attached, ArgMatches& matches);
+  // Handles a word that is no option; nothing when parsing goes on.
+  std::optional<Outcome> take_positional(const CommandSpec& subcommand, const std::string& word, ArgMatches& matches);
   std::optional<Outcome> apply_defaults(const CommandSpec& subcommand, ArgMatches& matches);
 
   const CommandSpec& command_of(const CommandSpec* context) const {
@@ -78,6 +80,7 @@ class Parser {
   CommandLineExit unknown_long_option(const CommandSpec* context, const std::string& token, std::string_view name) const;
   CommandLineExit missing_value(const ArgSpec& arg) const;
   CommandLineExit used_twice(const CommandSpec* context, const ArgSpec& arg) const;
+  CommandLineExit given_twice(const CommandSpec* context, const ArgSpec& arg, const PositionalSpec& positional) const;
   CommandLineExit unexpected_value(const CommandSpec* context, const ArgSpec& arg, std::string_view value) const;
   CommandLineExit invalid_value(const ArgSpec& arg, std::string_view text, std::string_view message) const;
   CommandLineExit invalid_utf8(const CommandSpec* context) const;
@@ -128,10 +131,8 @@ Parser::Outcome Parser::parse_subcommand(const CommandSpec& subcommand) {
       escaped = true;
     } else if (!escaped && looks_like_option(token)) {
       if (auto end = take_option(&subcommand, token, matches)) return *std::move(end);
-    } else if (!is_valid_utf8(token)) {
-      return invalid_utf8(&subcommand);
-    } else {
-      return unexpected_argument(&subcommand, token, {});
+    } else if (auto end = take_positional(subcommand, token, matches)) {
+      return *std::move(end);
     }
   }
   if (auto end = apply_defaults(subcommand, matches)) return *std::move(end);
@@ -201,13 +202,38 @@ std::optional<Parser::Outcome> Parser::take_option(const CommandSpec* context, c
   return std::nullopt;
 }
 
+std::optional<Parser::Outcome> Parser::take_positional(const CommandSpec& subcommand, const std::string& word,
+                                                       ArgMatches& matches) {
+  // Kept as the word's bytes, as --path keeps its value: a directory's name
+  // need not be UTF-8.
+  for (const PositionalSpec& positional : subcommand.positionals) {
+    if (matches.positionals_taken.contains(positional.id)) continue;
+    if (const auto given = matches.values.find(positional.id); given != matches.values.end()) {
+      return given_twice(&subcommand, *find_long(subcommand, positional.id), positional);
+    }
+    // As with the option, an empty path names nothing.
+    if (word.empty()) break;
+    matches.values.emplace(positional.id, word);
+    matches.positionals_taken.emplace(positional.id);
+    return std::nullopt;
+  }
+  if (!is_valid_utf8(word)) return invalid_utf8(&subcommand);
+  return unexpected_argument(&subcommand, word, {});
+}
+
 std::optional<Parser::Outcome> Parser::take_arg(const CommandSpec* context, const ArgSpec& arg,
                                                 std::optional<std::string_view> attached, ArgMatches& matches) {
   if (arg.kind == ValueKind::Help) {
     if (attached) return unexpected_value(context, arg, *attached);
     return help(context);
   }
-  if (matches.values.contains(arg.id)) return used_twice(context, arg);
+  const bool repeatable = arg.kind == ValueKind::PathList || arg.kind == ValueKind::TextList;
+  if (matches.positionals_taken.contains(arg.id)) {
+    for (const PositionalSpec& positional : command_of(context).positionals) {
+      if (positional.id == arg.id) return given_twice(context, arg, positional);
+    }
+  }
+  if (!repeatable && matches.values.contains(arg.id)) return used_twice(context, arg);
   if (arg.kind == ValueKind::Flag) {
     if (attached) return unexpected_value(context, arg, *attached);
     matches.values.emplace(arg.id, true);
@@ -229,7 +255,18 @@ std::optional<Parser::Outcome> Parser::take_arg(const CommandSpec* context, cons
     matches.values.emplace(arg.id, std::string(value));
     return std::nullopt;
   }
+  if (repeatable) {
+    if (arg.kind == ValueKind::PathList && value.empty()) return missing_value(arg);
+    auto given = matches.values.try_emplace(std::string(arg.id), std::vector<std::string>{}).first;
+    std::get<std::vector<std::string>>(given->second).emplace_back(value);
+    return std::nullopt;
+  }
   if (!is_valid_utf8(value)) return invalid_utf8(context);
+  if (arg.kind == ValueKind::Checked) {
+    if (std::optional<std::string> refusal = arg.check(value)) return invalid_value(arg, value, *refusal);
+    matches.values.emplace(arg.id, std::string(value));
+    return std::nullopt;
+  }
   Result<std::uint64_t> budget = parse_budget(value);
   if (!budget) return invalid_value(arg, value, budget.error().message);
   matches.values.emplace(arg.id, *budget);
@@ -241,6 +278,10 @@ std::optional<Parser::Outcome> Parser::apply_defaults(const CommandSpec& subcomm
     if (matches.values.contains(arg.id)) continue;
     switch (arg.kind) {
       case ValueKind::Help:
+      case ValueKind::Checked:
+      case ValueKind::PathList:
+      case ValueKind::TextList:
+        // Absent, the setting comes from the environment, or keeps its default there.
         break;
       case ValueKind::Flag:
         matches.values.emplace(arg.id, false);
@@ -329,6 +370,14 @@ CommandLineExit Parser::used_twice(const CommandSpec* context, const ArgSpec& ar
   return report(message, std::nullopt, usage_of(context));
 }
 
+CommandLineExit Parser::given_twice(const CommandSpec* context, const ArgSpec& arg,
+                                    const PositionalSpec& positional) const {
+  StyledText message = error_text().plain("the argument '");
+  append_arg_display(message, arg);
+  message.plain("' cannot be used with '").valid(positional_display(positional)).plain("'");
+  return report(message, std::nullopt, usage_of(context));
+}
+
 CommandLineExit Parser::unexpected_value(const CommandSpec* context, const ArgSpec& arg,
                                          std::string_view value) const {
   if (!is_valid_utf8(value)) return invalid_utf8(context);
@@ -386,6 +435,21 @@ Result<Cli> decode_cli(const ArgMatches& matches) {
   const auto budget = matches.values.find("budget");
   if (budget == matches.values.end() || !std::holds_alternative<std::uint64_t>(budget->second)) return missing("budget");
   map.budget = std::get<std::uint64_t>(budget->second);
+  // The options of the settings: absent ones leave the environment's say.
+  const auto texts = [&](std::string_view id) {
+    const auto found = matches.values.find(id);
+    if (found == matches.values.end() || !std::holds_alternative<std::vector<std::string>>(found->second)) {
+      return std::vector<std::string>{};
+    }
+    return std::get<std::vector<std::string>>(found->second);
+  };
+  const auto text = [&](std::string_view id) -> std::optional<std::string> {
+    const auto found = matches.values.find(id);
+    if (found == matches.values.end() || !std::holds_alternative<std::string>(found->second)) return std::nullopt;
+    return std::get<std::string>(found->second);
+  };
+  map.options = SettingOptions{
+      .focus = texts("focus"), .mentions = texts("mentions"), .ranking = text("ranking"), .languages = text("languages")};
   return Cli{map};
 }
 

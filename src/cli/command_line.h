@@ -3,19 +3,23 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cli/settings.h"
 #include "common/error.h"
 
 namespace brevlo {
 
-// `map`: index `path` (the argument's bytes, unchanged) under `budget` tokens.
+// `map`: index `path` (the argument's bytes, unchanged) under `budget` tokens,
+// with what `options` says of the settings.
 struct Map {
   std::string path;
   bool json = false;
   std::uint64_t budget = 0;
+  SettingOptions options = {};
 
   bool operator==(const Map&) const = default;
 };
@@ -34,12 +38,13 @@ struct Cli {
   bool operator==(const Cli&) const = default;
 };
 
-// What the parser matched, keyed by argument id ("path", "json", "budget"),
-// before it becomes a Cli.
-using MatchedValue = std::variant<std::string, bool, std::uint64_t>;
+// What the parser matched, keyed by argument id ("path", "json", "budget",
+// "focus"...), before it becomes a Cli.
+using MatchedValue = std::variant<std::string, bool, std::uint64_t, std::vector<std::string>>;
 struct ArgMatches {
   std::optional<std::string> subcommand;
   std::map<std::string, MatchedValue, std::less<>> values;
+  std::set<std::string, std::less<>> positionals_taken;  // ids whose value a word gave
 };
 
 // The Cli of a match. Fails with "the following required argument was not

@@ -68,7 +68,7 @@ std::string map_report(const FittedMap& fitted, bool colour) {
 }
 
 Status run_map(std::string_view path, bool json, std::uint64_t budget, const RankingRequest& ranking,
-               const IndexOptions& options, bool progress, const LanguageSelection& languages) {
+               const IndexOptions& options, bool progress, const LanguageSelection& languages, bool colour) {
   Result<FittedMap> fitted = build_map(path, budget, ranking, options, progress, languages);
   if (!fitted) return fitted.error();
   Result<std::string> text = serialize_context_map(fitted->map);
@@ -80,7 +80,7 @@ Status run_map(std::string_view path, bool json, std::uint64_t budget, const Ran
   std::string& line = *text;
   line += '\n';
   if (!json) {
-    if (Status written = write_standard_output(map_report(*fitted, report_colour_enabled())); !written) return written;
+    if (Status written = write_standard_output(map_report(*fitted, colour)); !written) return written;
   }
   return write_standard_output(line);
 }

@@ -17,10 +17,11 @@ namespace brevlo {
 // Nothing is written unless the JSON text is complete; a failed write is an
 // error from write_standard_output. With `progress`, a TerminalProgress line
 // on standard error follows the run and is erased before anything else is
-// written. The files of `languages` are read.
+// written. The files of `languages` are read. With `colour`, the report's
+// emojis are coloured.
 Status run_map(std::string_view path, bool json, std::uint64_t budget, const RankingRequest& ranking = {},
                const IndexOptions& options = {}, bool progress = false,
-               const LanguageSelection& languages = LanguageSelection::first_languages());
+               const LanguageSelection& languages = LanguageSelection::first_languages(), bool colour = false);
 
 // The three report lines for a fitted map, with the emojis coloured when
 // `colour` is on.

@@ -25,17 +25,6 @@ std::optional<std::uint64_t> whole_number(std::string_view text, std::uint64_t m
   return value;
 }
 
-// "all or a comma-separated list of typescript, javascript, ..."
-std::string languages_expected() {
-  std::string text = "expected all or a comma-separated list of";
-  std::span<const std::string_view> names = language_selection_names();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    text += i == 0 ? " " : ", ";
-    text += names[i];
-  }
-  return text;
-}
-
 Error refused(std::string_view name, std::string_view value, std::string_view expected) {
   return Error("invalid value '" + lossy_utf8(value) + "' for " + std::string(name) + ": " + std::string(expected));
 }
@@ -70,39 +59,84 @@ Status read_disk_cache(const ValueOf& value_of, DiskCacheSetting& setting) {
   return {};
 }
 
+// A setting's text and where it came from, for messages.
+struct Given {
+  std::string_view text;
+  std::string_view source;
+};
+
+// Paths separated by ':' as in PATH; empty ones name nothing.
+void add_focus_paths(std::string_view text, std::vector<std::string>& paths) {
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find(':', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) paths.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
-Result<Settings> read_settings(const EnvironmentLookup& lookup) {
+// "all or a comma-separated list of typescript, javascript, ..."
+std::string expected_languages() {
+  std::string text = "expected all or a comma-separated list of";
+  std::span<const std::string_view> names = language_selection_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+Result<Settings> read_settings(const EnvironmentLookup& lookup, const SettingOptions& options) {
   Settings settings;
   auto value_of = [&](const char* name) -> std::optional<std::string_view> {
     const char* value = lookup(name);
     if (value == nullptr || *value == '\0') return std::nullopt;
     return std::string_view(value);
   };
+  // The option when the command line gave it, else the variable.
+  auto option_or = [&](const std::optional<std::string>& option, std::string_view option_name,
+                       const char* variable) -> std::optional<Given> {
+    if (option) return Given{*option, option_name};
+    if (auto text = value_of(variable)) return Given{*text, variable};
+    return std::nullopt;
+  };
 
+  // Read as they are, empty ones too: what git makes of them is the walk's.
+  if (const char* home = lookup("HOME")) settings.index.user.home = home;
+  if (const char* xdg = lookup("XDG_CONFIG_HOME")) settings.index.user.xdg_config_home = xdg;
   if (auto text = value_of("BREVLO_THREADS")) {
     auto threads = whole_number(*text, kMaxThreads);
     if (!threads || *threads == 0) return refused("BREVLO_THREADS", *text, "expected an integer from 1 to 1024");
     settings.index.threads = static_cast<unsigned>(*threads);
   }
-  if (auto text = value_of("BREVLO_RANKING")) {
-    auto ranking = ranking_named(*text);
-    if (!ranking) return refused("BREVLO_RANKING", *text, "expected declarations or references");
-    settings.ranking = *ranking;
+  const std::optional<Given> ranking = option_or(options.ranking, "--ranking", "BREVLO_RANKING");
+  if (ranking) {
+    auto named = ranking_named(ranking->text);
+    if (!named) return refused(ranking->source, ranking->text, kExpectedRanking);
+    settings.ranking = *named;
   }
-  // Paths separated by ':' as in PATH; empty ones name nothing.
-  if (auto text = value_of("BREVLO_FOCUS")) {
-    for (std::size_t start = 0; start <= text->size();) {
-      std::size_t end = text->find(':', start);
-      if (end == std::string_view::npos) end = text->size();
-      if (end > start) settings.focus.paths.emplace_back(text->substr(start, end - start));
-      start = end + 1;
-    }
+  std::string_view focus_source = "BREVLO_FOCUS";
+  if (!options.focus.empty()) {
+    focus_source = "--focus";
+    for (const std::string& text : options.focus) add_focus_paths(text, settings.focus.paths);
+  } else if (auto text = value_of("BREVLO_FOCUS")) {
+    add_focus_paths(*text, settings.focus.paths);
   }
-  if (auto text = value_of("BREVLO_MENTIONS")) settings.focus.mentions = mentioned_names(*text);
+  std::string_view mentions_source = "BREVLO_MENTIONS";
+  if (!options.mentions.empty()) {
+    mentions_source = "--mentions";
+    std::string text;
+    for (const std::string& mention : options.mentions) text += mention + "\n";
+    settings.focus.mentions = mentioned_names(text);
+  } else if (auto text = value_of("BREVLO_MENTIONS")) {
+    settings.focus.mentions = mentioned_names(*text);
+  }
   if (settings.ranking == Ranking::Declarations && !settings.focus.empty()) {
-    const char* asked = settings.focus.paths.empty() ? "BREVLO_MENTIONS" : "BREVLO_FOCUS";
-    return Error(std::string(asked) + " needs the references ranking, but BREVLO_RANKING is declarations");
+    const std::string_view asked = settings.focus.paths.empty() ? mentions_source : focus_source;
+    return Error(std::string(asked) + " needs the references ranking, but " + std::string(ranking->source) +
+                 " is declarations");
   }
   // "off" lifts the MCP tool's default limit as well.
   if (auto text = value_of("BREVLO_MAX_FILE_MB")) {
@@ -121,9 +155,9 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup) {
     if (!megabytes) return refused("BREVLO_CACHE_MB", *text, "expected a whole number of megabytes, 0 for no cache");
     settings.cache_bytes = *megabytes * kBytesPerMegabyte;
   }
-  if (auto text = value_of("BREVLO_LANGUAGES")) {
-    settings.languages = parse_language_selection(*text);
-    if (!settings.languages) return refused("BREVLO_LANGUAGES", *text, languages_expected());
+  if (auto languages = option_or(options.languages, "--languages", "BREVLO_LANGUAGES")) {
+    settings.languages = parse_language_selection(languages->text);
+    if (!settings.languages) return refused(languages->source, languages->text, expected_languages());
   }
   if (Status read = read_disk_cache(value_of, settings.disk_cache); !read) return read.error();
   if (auto text = value_of("BREVLO_WATCH")) {
@@ -143,8 +177,8 @@ RankingRequest map_ranking(const Settings& settings) {
   return RankingRequest{.ranking = settings.ranking.value_or(Ranking::Declarations)};
 }
 
-Result<Settings> read_process_settings() {
-  return read_settings([](const char* name) -> const char* { return std::getenv(name); });
+Result<Settings> read_process_settings(const SettingOptions& options) {
+  return read_settings([](const char* name) -> const char* { return std::getenv(name); }, options);
 }
 
 }  // namespace brevlo

@@ -4,6 +4,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/error.h"
 #include "discovery/tree_watch.h"
@@ -25,7 +27,7 @@ struct DiskCacheSetting {
 };
 
 struct Settings {
-  IndexOptions index;                                  // BREVLO_THREADS
+  IndexOptions index;                                  // BREVLO_THREADS; HOME, XDG_CONFIG_HOME
   std::optional<Ranking> ranking{};                    // BREVLO_RANKING; none when unset
   Focus focus{};                                       // BREVLO_FOCUS, BREVLO_MENTIONS; for `map` only
   std::uint64_t cache_bytes = std::uint64_t{1} << 30;  // BREVLO_CACHE_MB; 0 turns the server's cache off
@@ -44,18 +46,33 @@ struct Settings {
   std::optional<std::uint64_t> largest_file_bytes = {};
 };
 
+// What the command line says of the settings: each option given wins over
+// its variable. The texts are the arguments' bytes.
+struct SettingOptions {
+  std::vector<std::string> focus{};        // --focus, each ':'-separated like BREVLO_FOCUS
+  std::vector<std::string> mentions{};     // --mentions, read together like BREVLO_MENTIONS
+  std::optional<std::string> ranking{};    // --ranking
+  std::optional<std::string> languages{};  // --languages
+
+  bool operator==(const SettingOptions&) const = default;
+};
+
 // Looks up an environment variable: its value, or null when unset.
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
-// The settings, or the error naming the variable and the value refused, as
-// "invalid value '{}' for {}: {what is expected}".
-Result<Settings> read_settings(const EnvironmentLookup& lookup);
+// The settings, or the error naming the variable (or the option) and the
+// value refused, as "invalid value '{}' for {}: {what is expected}".
+Result<Settings> read_settings(const EnvironmentLookup& lookup, const SettingOptions& options = {});
+
+// What a ranking's value must be, and a selection of languages'.
+inline constexpr std::string_view kExpectedRanking = "expected declarations or references";
+std::string expected_languages();
 
 // What `brevlo map` ranks with: a focus or mentions ask for the references
 // ranking; otherwise BREVLO_RANKING, declarations when unset.
 RankingRequest map_ranking(const Settings& settings);
 
 // read_settings over the process environment.
-Result<Settings> read_process_settings();
+Result<Settings> read_process_settings(const SettingOptions& options = {});
 
 }  // namespace brevlo

@@ -25,11 +25,6 @@ std::vector<WalkedFile> collect_files(const std::string& resolved_root, const Gi
   return files;
 }
 
-std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status,
-                                      const WalkWatch& watch) {
-  return collect_files(resolved_root, GitUserEnvironment::from_process(), wants_status, watch);
-}
-
 std::string relative_entry_path(const std::string& resolved_root, const std::string& path) {
   std::string_view rest = path;
   if (is_at_or_below(resolved_root, path)) {

@@ -16,11 +16,6 @@ namespace brevlo {
 std::vector<WalkedFile> collect_files(const std::string& resolved_root, const GitUserEnvironment& user,
                                       StatusWanted wants_status = nullptr, const WalkWatch& watch = {});
 
-// The same, with the global excludes file looked for through the process
-// environment.
-std::vector<WalkedFile> collect_files(const std::string& resolved_root, StatusWanted wants_status = nullptr,
-                                      const WalkWatch& watch = {});
-
 // The order collect_files sorts by: byte order with '/' below every other
 // byte, so that paths compare component by component.
 bool component_order(const std::string& a, const std::string& b);

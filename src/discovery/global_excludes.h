@@ -6,14 +6,18 @@
 
 namespace brevlo {
 
-// The environment that says where git keeps its per-user configuration. Taken
-// as a value so that a walk never reads the environment behind its caller's
-// back (and tests can point it at their own directories).
+// The environment that says where git keeps its per-user configuration, read
+// once at the entry. Taken as a value so that a walk never reads the
+// environment behind its caller's back (and tests can point it at their own
+// directories).
 struct GitUserEnvironment {
   std::optional<std::string> home;             // HOME
   std::optional<std::string> xdg_config_home;  // XDG_CONFIG_HOME
 
+  // From the process environment; for a program's entry, which reads it once.
   static GitUserEnvironment from_process();
+
+  bool operator==(const GitUserEnvironment&) const = default;
 };
 
 // The value of core.excludesFile in a git configuration text (section names

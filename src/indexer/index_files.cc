@@ -319,7 +319,8 @@ Result<Discovery> discover_while_indexing(std::string resolved_root, const Gathe
       IndexingDuringWalk& run;
       ~EndsWalk() { run.walk_ended(nullptr); }
     } ends_walk{run};
-    files = collect_files(resolved_root, recognised_files(languages), WalkWatch{&run, options.cancellation});
+    files = collect_files(resolved_root, options.user, recognised_files(languages),
+                          WalkWatch{&run, options.cancellation});
     run.walk_ended(&files);
     run.work();
   }
@@ -425,7 +426,8 @@ Result<Discovery> discover(std::string_view root, const Gathering& gathering, co
   // threads, for its size (largest files first); one thread without a cache
   // skips the status call per file.
   std::vector<WalkedFile> files =
-      collect_files(discovery.resolved_root, options.cache != nullptr ? recognised_files(languages) : StatusWanted{},
+      collect_files(discovery.resolved_root, options.user,
+                    options.cache != nullptr ? recognised_files(languages) : StatusWanted{},
                     WalkWatch{options.progress, options.cancellation});
   // A walk cut short must not reach the cache, which would take the files it
   // missed for files that are gone.

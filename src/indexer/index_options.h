@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/cancellation.h"
+#include "discovery/global_excludes.h"
 #include "discovery/walker.h"
 
 namespace brevlo {
@@ -24,9 +25,11 @@ class ExtractionCache;
 class TreeWatch;
 
 // How one indexing run works, read once at the entry and passed down. None of
-// it but the largest file changes what a run gives, only whether it ends: a
-// cancelled run gives nothing.
+// it but `user` and the largest file change what a run gives, only whether it
+// ends: a cancelled run gives nothing.
 struct IndexOptions {
+  // Where the walk looks for git's global excludes file.
+  GitUserEnvironment user{};
   // Extraction threads; 0 means one per CPU this process may run on, and
   // never more than there are files.
   unsigned threads = 0;

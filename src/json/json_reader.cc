@@ -102,12 +102,14 @@ Status JsonReader::read_ident(std::string_view rest) {
   return {};
 }
 
-// A number that the line ends inside cannot be completed by anything, so it
-// is an invalid number like one followed by a wrong character, placed at the
-// line's length.
+// A number that the text ends inside: read as a value, it is a value the
+// text ends before, as a cut-short `true` is; only skipped (a member nobody
+// reads), it is an invalid number like one followed by a wrong character.
+// Either is placed at the text's length.
 Result<JsonValue> JsonReader::read_number(bool negative, bool convert) {
+  const std::string_view cut_short = convert ? "EOF while parsing a value" : "invalid number";
   const std::size_t start = negative ? index_ - 1 : index_;
-  if (index_ == text_.size()) return error_here("invalid number");
+  if (index_ == text_.size()) return error_here(cut_short);
   const char lead = text_[index_++];
   if (lead == '0') {
     if (index_ < text_.size() && is_digit(text_[index_])) return error_at_next("invalid number");
@@ -124,13 +126,15 @@ Result<JsonValue> JsonReader::read_number(bool negative, bool convert) {
     ++index_;
     const std::size_t digits = index_;
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
+    if (index_ == text_.size() && index_ == digits) return error_here(cut_short);
     if (index_ == digits) return error_at_next("invalid number");
   }
   if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E')) {
     fraction_or_exponent = true;
     ++index_;
     if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) ++index_;
-    if (index_ == text_.size() || !is_digit(text_[index_++])) return error_here("invalid number");
+    if (index_ == text_.size()) return error_here(cut_short);
+    if (!is_digit(text_[index_++])) return error_here("invalid number");
     while (index_ < text_.size() && is_digit(text_[index_])) ++index_;
   }
 

@@ -37,6 +37,7 @@ std::string producer_description() {
       append_field(description, std::to_string(static_cast<int>(kind.kind)));
     }
     for (std::string_view type : row.name_node_types) append_field(description, type);
+    append_field(description, row.not_uses_query);
     const TSLanguage* grammar = row.grammar();
     append_field(description, std::to_string(ts_language_version(grammar)));
     const std::uint32_t symbols = ts_language_symbol_count(grammar);

@@ -276,6 +276,25 @@ constexpr std::string_view kRubyNames[] = {"identifier", "constant"};
 // A variable's `$` stands outside its name.
 constexpr std::string_view kPhpNames[] = {"name"};
 
+// Rust's built-in attributes and the tools' (`#[rustfmt::skip]`) name lints,
+// configuration options, representations and the like: `#[allow(clippy::x)]`
+// or `#[cfg(test)]` uses neither `clippy` nor `test`. `derive` is left out:
+// its arguments name traits, which the project may declare. (From the
+// Reference's list of built-in attributes.)
+constexpr std::string_view kRustNotUses =
+    "(attribute . (identifier) @not_uses.path\n"
+    "  (#any-of? @not_uses.path \"allow\" \"warn\" \"deny\" \"forbid\" \"expect\" \"cfg\" \"cfg_attr\" \"test\"\n"
+    "    \"ignore\" \"should_panic\" \"deprecated\" \"must_use\" \"repr\" \"inline\" \"cold\" \"doc\" \"no_mangle\"\n"
+    "    \"track_caller\" \"non_exhaustive\" \"macro_export\" \"macro_use\" \"path\" \"export_name\" \"link\"\n"
+    "    \"link_name\" \"link_section\" \"used\" \"target_feature\" \"feature\" \"no_std\" \"no_main\"\n"
+    "    \"crate_type\" \"crate_name\" \"recursion_limit\" \"automatically_derived\" \"proc_macro\"\n"
+    "    \"proc_macro_attribute\")) @not_uses\n"
+    "(attribute . (scoped_identifier path: (identifier) @not_uses.path)\n"
+    "  (#any-of? @not_uses.path \"rustfmt\" \"clippy\" \"rustdoc\" \"diagnostic\")) @not_uses\n";
+
+// `from __future__ import annotations` turns a compiler feature on.
+constexpr std::string_view kPythonNotUses = "(future_import_statement) @not_uses\n";
+
 // One row per language, in the order of `Language`. A language is added by a
 // row here and its grammar in cmake/grammars.cmake.
 constexpr LanguageRow kRows[] = {
@@ -284,8 +303,9 @@ constexpr LanguageRow kRows[] = {
     {Language::Tsx, "tsx", kTsxExtensions, tree_sitter_tsx, kTypeScriptQuery, kTypeScriptKinds, {}, false,
      kTypeScriptNames},
     {Language::Python, "python", kPythonExtensions, tree_sitter_python, kPythonQuery, kPythonKinds, {}, false,
-     kPythonNames},
-    {Language::Rust, "rust", kRustExtensions, tree_sitter_rust, kRustQuery, kRustKinds, {}, false, kRustNames},
+     kPythonNames, kPythonNotUses},
+    {Language::Rust, "rust", kRustExtensions, tree_sitter_rust, kRustQuery, kRustKinds, {}, false, kRustNames,
+     kRustNotUses},
     {Language::Go, "go", kGoExtensions, tree_sitter_go, kGoQuery, kGoKinds, {}, true, kGoNames},
     {Language::Java, "java", kJavaExtensions, tree_sitter_java, kJavaQuery, kJavaKinds, kJavaAnnotations, true,
      kJavaNames},

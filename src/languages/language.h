@@ -57,6 +57,12 @@ struct LanguageRow {
   // is a use of that name, for the ranking by references. Keywords,
   // comments and strings are other nodes, so they are never uses.
   std::span<const std::string_view> name_node_types = {};
+  // Patterns capturing, as `not_uses`, nodes whose names are not uses though
+  // they are names in code: they name what the compiler or the interpreter
+  // knows, never a declaration of the project (Rust's `#[allow(...)]`,
+  // Python's `from __future__ import ...`). A pattern may test a capture's
+  // text with `#any-of?`, the one predicate extraction evaluates.
+  std::string_view not_uses_query = {};
 };
 
 // The languages a run reads, by the names that BREVLO_LANGUAGES and the

@@ -26,6 +26,9 @@ struct CompiledQuery {
   std::optional<std::uint32_t> kind_id;
   std::optional<std::uint32_t> name_in_code_id;
   std::optional<std::uint32_t> use_id;
+  std::optional<std::uint32_t> not_uses_id;
+  // The `#any-of?` tests of the patterns, by pattern index.
+  std::vector<std::vector<AnyOfTest>> tests;
 };
 
 // What one language needs to extract symbols, made once and reused for every
@@ -121,9 +124,10 @@ TSNode name_after_macro(TSNode identifier) {
 }
 
 // The language's declaration query, followed, with `with_uses`, by one
-// pattern capturing every node of its name node types as `use`. One cursor
-// pass over the tree then yields both: a second walk of every node costs
-// several times more than these captures (12% of a run on rxjs against 2%).
+// pattern capturing every node of its name node types as `use` and by the
+// row's patterns of nodes whose names are not uses. One cursor pass over the
+// tree then yields all: a second walk of every node costs several times more
+// than these captures (12% of a run on rxjs against 2%).
 CompiledQuery compile_language_query(Language language, bool with_uses) {
   std::string source(query_for_language(language));
   if (with_uses) {
@@ -134,6 +138,7 @@ CompiledQuery compile_language_query(Language language, bool with_uses) {
       source += ")";
     }
     source += "] @use\n";
+    source += language_row(language).not_uses_query;
   }
   CompiledQuery compiled;
   compiled.query = compile_query(grammar_for_language(language), source);
@@ -142,7 +147,11 @@ CompiledQuery compile_language_query(Language language, bool with_uses) {
   compiled.item_id = capture_id(compiled.query.get(), "item");
   compiled.kind_id = capture_id(compiled.query.get(), "kind");
   compiled.name_in_code_id = capture_id(compiled.query.get(), "name.in_code");
-  if (with_uses) compiled.use_id = capture_id(compiled.query.get(), "use");
+  if (with_uses) {
+    compiled.use_id = capture_id(compiled.query.get(), "use");
+    compiled.not_uses_id = capture_id(compiled.query.get(), "not_uses");
+  }
+  compiled.tests = any_of_tests(compiled.query.get());
   return compiled;
 }
 
@@ -160,6 +169,36 @@ const CompiledQuery& shared_language_query(Language language, bool with_uses) {
   Slot& slot = slots[static_cast<std::size_t>(language)][with_uses ? 1 : 0];
   std::call_once(slot.compiled_once, [&] { slot.compiled = compile_language_query(language, with_uses); });
   return *slot.compiled;
+}
+
+// Drops from `names` the uses whose start, at the same index of
+// `use_starts`, lies within one of `ranges` (sorted here). The ranges come
+// as their matches end, in no order the uses' can be compared with, so the
+// uses are filtered once the tree is read; most texts have no range.
+void drop_names_within(std::vector<ByteRange>& ranges, const std::vector<std::uint32_t>& use_starts,
+                       std::vector<NameId>& names) {
+  if (ranges.empty()) return;
+  std::sort(ranges.begin(), ranges.end(), [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  // Merged where they overlap, so that the last range starting at or before
+  // a use is the only one that can hold it.
+  std::size_t kept_ranges = 0;
+  for (const ByteRange& range : ranges) {
+    if (kept_ranges > 0 && range.start < ranges[kept_ranges - 1].end) {
+      ranges[kept_ranges - 1].end = std::max(ranges[kept_ranges - 1].end, range.end);
+    } else {
+      ranges[kept_ranges++] = range;
+    }
+  }
+  ranges.resize(kept_ranges);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto after =
+        std::upper_bound(ranges.begin(), ranges.end(), use_starts[i],
+                         [](std::uint32_t start, const ByteRange& range) { return start < range.start; });
+    const bool within = after != ranges.begin() && use_starts[i] < std::prev(after)->end;
+    if (!within) names[kept++] = names[i];
+  }
+  names.resize(kept);
 }
 
 }  // namespace
@@ -197,9 +236,13 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   // with the strings made afterwards).
   std::vector<FoundSymbol>& found = found_;
   std::vector<NameId>& names = found_names_;
+  std::vector<std::uint32_t>& use_starts = use_starts_;
+  std::vector<ByteRange>& not_uses = not_uses_;
   std::vector<NameInCode>& names_in_code = state.names_in_code;
   found.clear();
   names.clear();
+  use_starts.clear();
+  not_uses.clear();
   const LanguageRow& row = *state.row;
   const auto note_found = [&](TSNode item, TSNode name, std::optional<TSNode> kind) {
     const TSNode start =
@@ -231,6 +274,10 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   TSQueryMatch match;
   while (ts_query_cursor_next_match(state.cursor.get(), &match)) {
     if (cancelled(cancellation_)) break;
+    if (match.pattern_index < compiled->tests.size() &&
+        !passes(compiled->tests[match.pattern_index], match, text)) {
+      continue;
+    }
     std::optional<TSNode> name;
     std::optional<TSNode> item;
     std::optional<TSNode> kind;
@@ -239,6 +286,9 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
       const TSQueryCapture& capture = match.captures[i];
       if (capture.index == compiled->use_id) {
         names.push_back(name_id(node_text(text, capture.node)));
+        use_starts.push_back(ts_node_start_byte(capture.node));
+      } else if (capture.index == compiled->not_uses_id) {
+        not_uses.push_back({ts_node_start_byte(capture.node), ts_node_end_byte(capture.node)});
       } else if (capture.index == compiled->name_id) {
         name = capture.node;
       } else if (capture.index == compiled->name_after_macro_id) {
@@ -287,12 +337,14 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
     });
   }
   note_containers(text, extracted.extents);
+  drop_names_within(not_uses, use_starts, names);
   // Sorted and each once in the kept storage; the result gets its exact size.
   keep_distinct(names);
   extracted.uses.names.assign(names.begin(), names.end());
   constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   if (found.capacity() * sizeof(FoundSymbol) > kKeptBytes) std::vector<FoundSymbol>().swap(found);
   if (names.capacity() * sizeof(NameId) > kKeptBytes) std::vector<NameId>().swap(names);
+  if (use_starts.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(use_starts);
   return extracted;
 }
 

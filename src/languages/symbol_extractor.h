@@ -23,6 +23,12 @@ struct ExtractedText {
   FileUses uses;                      // empty unless asked for
 };
 
+// The bytes from `start` up to `end` of a text.
+struct ByteRange {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+};
+
 // Extracts symbols from source texts. Holds, per language, one parser and one
 // cursor, created the first time a file of that language comes along and
 // reused for every later file; the compiled queries they run are made once
@@ -82,6 +88,8 @@ class SymbolExtractor {
   std::vector<NameId> found_names_;
   std::vector<ContainerBlock> blocks_;
   std::vector<std::size_t> enclosing_;
+  std::vector<std::uint32_t> use_starts_;  // where each of found_names_ starts
+  std::vector<ByteRange> not_uses_;        // nodes whose names are not uses
 };
 
 // One-off extraction with a fresh parser.

@@ -106,6 +106,58 @@ std::optional<std::uint32_t> capture_id(const TSQuery* query, std::string_view n
   return std::nullopt;
 }
 
+std::vector<std::vector<AnyOfTest>> any_of_tests(const TSQuery* query) {
+  const auto string_of = [query](std::uint32_t id) {
+    std::uint32_t length = 0;
+    const char* text = ts_query_string_value_for_id(query, id, &length);
+    return std::string_view(text, length);
+  };
+  std::vector<std::vector<AnyOfTest>> tests;
+  const std::uint32_t patterns = ts_query_pattern_count(query);
+  for (std::uint32_t pattern = 0; pattern < patterns; ++pattern) {
+    std::uint32_t count = 0;
+    const TSQueryPredicateStep* steps = ts_query_predicates_for_pattern(query, pattern, &count);
+    // Each predicate is a string (its name), its arguments, and a Done step.
+    for (std::uint32_t i = 0; i < count;) {
+      std::uint32_t end = i;
+      while (end < count && steps[end].type != TSQueryPredicateStepTypeDone) ++end;
+      const bool any_of = end - i >= 3 && steps[i].type == TSQueryPredicateStepTypeString &&
+                          string_of(steps[i].value_id) == "any-of?" &&
+                          steps[i + 1].type == TSQueryPredicateStepTypeCapture;
+      if (!any_of) {
+        const std::string name =
+            steps[i].type == TSQueryPredicateStepTypeString ? std::string(string_of(steps[i].value_id)) : "";
+        stop("unsupported query predicate: \"" + name + "\" in pattern " + std::to_string(pattern));
+      }
+      AnyOfTest test{.capture = steps[i + 1].value_id, .values = {}};
+      for (std::uint32_t j = i + 2; j < end; ++j) {
+        if (steps[j].type != TSQueryPredicateStepTypeString) {
+          stop("unsupported query predicate: \"any-of?\" with a capture among its values in pattern " +
+               std::to_string(pattern));
+        }
+        test.values.push_back(string_of(steps[j].value_id));
+      }
+      if (tests.size() <= pattern) tests.resize(pattern + 1);
+      tests[pattern].push_back(std::move(test));
+      i = end + 1;
+    }
+  }
+  return tests;
+}
+
+bool passes(std::span<const AnyOfTest> tests, const TSQueryMatch& match, std::string_view text) {
+  for (const AnyOfTest& test : tests) {
+    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+      const TSQueryCapture& capture = match.captures[i];
+      if (capture.index != test.capture) continue;
+      const std::uint32_t start = ts_node_start_byte(capture.node);
+      const std::string_view captured = text.substr(start, ts_node_end_byte(capture.node) - start);
+      if (std::find(test.values.begin(), test.values.end(), captured) == test.values.end()) return false;
+    }
+  }
+  return true;
+}
+
 TreePtr parse_text(TSParser* parser, std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) return nullptr;
   // A grammar's external scanner may keep state that the runtime's reset at

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace brevlo {
 
@@ -57,6 +59,24 @@ QueryPtr compile_query(const TSLanguage* grammar, std::string_view source);
 
 // The id of the capture called exactly `name` in `query`, or none.
 std::optional<std::uint32_t> capture_id(const TSQuery* query, std::string_view name);
+
+// A pattern's `#any-of?` predicate: the text of each node captured as
+// `capture` is one of `values` (views into the query's own storage).
+struct AnyOfTest {
+  std::uint32_t capture = 0;
+  std::vector<std::string_view> values;
+};
+
+// The `#any-of?` tests of each pattern of `query`, by pattern index (empty
+// when no pattern has one). The runtime leaves predicates to its caller, and
+// extraction evaluates this one only: a query with any other predicate, or
+// with a malformed one, is a build defect that stops the process with
+// "unsupported query predicate: ...".
+std::vector<std::vector<AnyOfTest>> any_of_tests(const TSQuery* query);
+
+// Whether the nodes `match` captured pass `tests`, their texts read in
+// `text`.
+bool passes(std::span<const AnyOfTest> tests, const TSQueryMatch& match, std::string_view text);
 
 // The parse of `text` as UTF-8, read in place; none when the runtime gives no
 // tree or the text is too long for its 32-bit byte offsets.

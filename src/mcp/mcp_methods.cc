@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "mcp/client_roots.h"
 #include "mcp/progress_notifications.h"
 #include "mcp/request_meta.h"
 #include "mcp/tools.h"
@@ -43,6 +44,7 @@ std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session, 
     if (spoken && !is_stateless(*spoken)) agreed = *spoken;
   }
   session.agree_on(agreed);
+  session.roots().initialized(param(call.params, "capabilities"));
   return JsonValue(JsonObject{
       {"capabilities", JsonObject{{"tools", JsonObject{}}}},
       {"protocolVersion", revision_text(agreed)},
@@ -51,6 +53,11 @@ std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session, 
 }
 
 std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession&, const MethodCall&) { return JsonValue(JsonObject{}); }
+
+std::variant<JsonValue, JsonRpcError> handle_roots_changed(ServerSession& session, const MethodCall&) {
+  session.roots().changed();
+  return JsonValue(JsonObject{});
+}
 
 std::variant<JsonValue, JsonRpcError> handle_discover(ServerSession&, const MethodCall&) {
   return JsonValue(JsonObject{
@@ -82,6 +89,24 @@ std::variant<JsonValue, JsonRpcError> handle_tools_call(ServerSession& session, 
 
   std::optional<JsonValue> given;
   if (const JsonValue* arguments = param(call.params, "arguments")) given = *arguments;
+  // A call that names no directory maps the client's project: its first root,
+  // or the server's working directory.
+  const bool names_path =
+      given && !given->is_null() && (given->kind() != JsonValue::Kind::Object || given->as_object().find("path"));
+  if (takes_path(tool->arguments) && !names_path) {
+    std::string directory;
+    if (is_stateless(call.revision)) {
+      std::variant<std::string, RootsNeeded> found = stateless_project_directory(call.params);
+      if (std::holds_alternative<RootsNeeded>(found)) return roots_input_required();
+      directory = std::move(std::get<std::string>(found));
+    } else {
+      directory = session.roots().project_directory(session.notifications().ask);
+    }
+    JsonObject with_path =
+        given && given->kind() == JsonValue::Kind::Object ? std::move(*given).take_object() : JsonObject{};
+    with_path.set("path", std::move(directory));
+    given = JsonValue(std::move(with_path));
+  }
   Result<JsonObject> arguments = read_arguments(tool->arguments, given);
   if (!arguments) return tool_result(ToolResult{arguments.error().message, true}, call.revision);
 

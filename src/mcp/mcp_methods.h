@@ -22,6 +22,9 @@ std::variant<JsonValue, JsonRpcError> handle_initialize(ServerSession& session, 
 
 // An empty object.
 std::variant<JsonValue, JsonRpcError> handle_ping(ServerSession& session, const MethodCall& call);
+// notifications/roots/list_changed: the client's roots are asked for again
+// when next needed.
+std::variant<JsonValue, JsonRpcError> handle_roots_changed(ServerSession& session, const MethodCall& call);
 
 // server/discover: {"capabilities":{"tools":{}},"supportedVersions":[..],
 // "ttlMs":..,"cacheScope":"public"}.

@@ -50,7 +50,8 @@ JsonValue server_info() { return JsonObject{{"name", "brevlo"}, {"version", BREV
 
 void complete_stateless_result(JsonValue& result) {
   JsonObject object = std::move(result).take_object();
-  object.set("resultType", "complete");
+  // An input_required result keeps its own type.
+  if (object.find("resultType") == nullptr) object.set("resultType", "complete");
   object.set("_meta", JsonObject{{std::string(kServerInfoKey), server_info()}});
   result = JsonValue(std::move(object));
 }

@@ -37,6 +37,8 @@ void RequestQueue::cancel(const JsonValue& id) {
   std::lock_guard lock(mutex_);
   if (in_progress_ == id) {
     cancellation_.raise();
+    // A request waiting on the client's answer stops waiting.
+    arrived_.notify_all();
     return;
   }
   auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [&](const Incoming& item) { return has_id(item, id); });
@@ -77,6 +79,14 @@ void read_requests(LineReader& input, RequestQueue& queue) {
     if (!*line) return queue.push(InputEnded{});
     if (!is_valid_utf8(**line)) return queue.push(InputFailed{Error("stream did not contain valid UTF-8")});
     Result<JsonRpcRequest> request = read_json_rpc_request(without_line_end(**line));
+    // An answer to the server's own request is no request; an answer nobody
+    // waits for is read, and refused, as before.
+    if (!request) {
+      if (std::optional<ClientAnswer> answer = read_client_answer(without_line_end(**line));
+          answer && queue.answer(std::move(*answer))) {
+        continue;
+      }
+    }
     // A cancel is a notification, never answered; it acts now rather than in
     // its turn, since its turn would come after the request it stops.
     if (request) {
@@ -92,6 +102,32 @@ void read_requests(LineReader& input, RequestQueue& queue) {
 bool RequestQueue::nothing_waiting() {
   std::lock_guard lock(mutex_);
   return waiting_.empty();
+}
+
+void RequestQueue::expect_answer(const JsonValue& id) {
+  std::lock_guard lock(mutex_);
+  expected_ = id;
+  answer_.reset();
+}
+
+bool RequestQueue::answer(ClientAnswer answer) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!expected_ || *expected_ != answer.id) return false;
+    answer_ = std::move(answer.result);
+  }
+  arrived_.notify_all();
+  return true;
+}
+
+std::optional<Result<JsonValue>> RequestQueue::await_answer(const JsonValue& id, std::chrono::milliseconds wait) {
+  std::unique_lock lock(mutex_);
+  arrived_.wait_for(lock, wait, [&] { return answer_.has_value() || cancellation_.raised(); });
+  std::optional<Result<JsonValue>> answer = std::move(answer_);
+  answer_.reset();
+  // A late answer finds no request waiting and is refused like any stray line.
+  if (expected_ == id) expected_.reset();
+  return answer;
 }
 
 }  // namespace brevlo

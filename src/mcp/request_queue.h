@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "common/cancellation.h"
 #include "common/error.h"
+#include "mcp/client_answer.h"
 #include "mcp/json_rpc_request.h"
 #include "json/json_value.h"
 #include "mcp/line_reader.h"
@@ -56,12 +58,28 @@ class RequestQueue {
   // Answering side: no line is waiting to be taken.
   bool nothing_waiting();
 
+  // Answering side, before the server sends the client a request: its answer
+  // is to be kept for await_answer.
+  void expect_answer(const JsonValue& id);
+
+  // Reader side: the client's answer to a request of the server's. False
+  // when no request with its id waits for one: the line is then taken as any
+  // other.
+  bool answer(ClientAnswer answer);
+
+  // Answering side: the answer to the request `id`, once it comes; none when
+  // `wait` passes first or the request in progress is cancelled.
+  std::optional<Result<JsonValue>> await_answer(const JsonValue& id, std::chrono::milliseconds wait);
+
  private:
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::deque<Incoming> waiting_;
   std::optional<JsonValue> in_progress_;  // the id of the request being answered
   CancellationFlag cancellation_;
+  // The server's own request to the client, while its answer is awaited.
+  std::optional<JsonValue> expected_;
+  std::optional<Result<JsonValue>> answer_;
 };
 
 // The reader thread's loop: every line of `input` goes to `queue`, except the

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -56,6 +59,7 @@ struct Method {
 constexpr Method kMethods[] = {
     {"get_map", handle_get_map, Served::Plain},
     {"initialize", handle_initialize, Served::Handshake},
+    {"notifications/roots/list_changed", handle_roots_changed, Served::Handshake},
     {"ping", handle_ping, Served::Handshake},
     {"server/discover", handle_discover, Served::Named},
     {"tools/list", handle_tools_list, Served::Both},
@@ -77,6 +81,11 @@ bool serves(const Method& method, Revision revision) {
   }
   return false;
 }
+
+// How long a request waits for the client to answer the server's own
+// request (its roots) before going on without: a client answers at once, and
+// one that never does costs each session one wait.
+constexpr std::chrono::seconds kClientAnswerWait{10};
 
 // Hands the memory freed by a request back to the system. The allocator would
 // otherwise keep the high-water mark of the largest request so far (measured:
@@ -188,6 +197,12 @@ std::optional<std::string> handle_request_line(ServerSession& session, std::stri
 }
 
 Status run_mcp_server(const ServerOptions& options) {
+  // Someone who starts the server by hand in a terminal is told what it waits
+  // for; a client, which pipes its input, is not.
+  if (::isatty(STDIN_FILENO) == 1) {
+    (void)write_all(STDERR_FILENO,
+                    "brevlo mcp: waiting for JSON-RPC requests on standard input, one per line (Ctrl-D ends)\n");
+  }
   // Notifications go out the way responses do, straight to the descriptor as
   // one write each, so every one is a whole line the client sees at once. A
   // failed write is left to the response that follows, which meets the same
@@ -199,12 +214,21 @@ Status run_mcp_server(const ServerOptions& options) {
       (void)write_all(fd, text);
     };
   };
-  Notifications notifications{.send = line_to(STDOUT_FILENO), .diagnostics = line_to(STDERR_FILENO)};
+  const NotificationSink send = line_to(STDOUT_FILENO);
+  // Shared with the reader thread, which may outlive this call (below).
+  auto queue = std::make_shared<RequestQueue>();
+  // The server's own requests, numbered in ids no client request is likely
+  // to share; their answers come back through the reader.
+  ClientQuestion ask = [queue, send, asked = std::uint64_t{0}](std::string_view method) mutable {
+    const JsonValue id("brevlo-" + std::to_string(++asked));
+    queue->expect_answer(id);
+    send(to_json(JsonValue(JsonObject{{"id", id}, {"jsonrpc", "2.0"}, {"method", std::string(method)}})));
+    return queue->await_answer(id, kClientAnswerWait);
+  };
+  Notifications notifications{.send = send, .diagnostics = line_to(STDERR_FILENO), .ask = std::move(ask)};
   keep_trim_threshold_fixed();
   ServerSession session(options, std::move(notifications));
   StreamLocks locks;
-  // Shared with the reader thread, which may outlive this call (below).
-  auto queue = std::make_shared<RequestQueue>();
   std::thread reader([queue] {
     LineReader input(STDIN_FILENO);
     read_requests(input, *queue);

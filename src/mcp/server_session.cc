@@ -34,10 +34,10 @@ std::uint64_t answer_bytes(const FittedMap& fitted) {
 
 }  // namespace
 
-ServerSession::WatchedTree::WatchedTree(TreeWatch::Mode mode, const std::string& root)
+ServerSession::WatchedTree::WatchedTree(TreeWatch::Mode mode, const std::string& root, const GitUserEnvironment& user)
     // Statuses for the files of every language: a request of fewer languages
     // passes over the others' statuses, and one tree serves them all.
-    : watch(root, GitUserEnvironment::from_process(), recognised_files(LanguageSelection::all()), mode) {}
+    : watch(root, user, recognised_files(LanguageSelection::all()), mode) {}
 
 ServerSession::ServerSession(ServerOptions options, Notifications notifications)
     : options_(std::move(options)),
@@ -173,7 +173,7 @@ ServerSession::WatchedTree* ServerSession::watched_tree(const std::string& resol
       }
       trees_.erase(oldest);
     }
-    found = trees_.emplace(resolved_root, std::make_unique<WatchedTree>(options_.watch, resolved_root)).first;
+    found = trees_.emplace(resolved_root, std::make_unique<WatchedTree>(options_.watch, resolved_root, options_.index.user)).first;
   }
   found->second->last_request = requests_;
   return found->second.get();

@@ -18,6 +18,7 @@
 #include "indexer/tree_index.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
+#include "mcp/client_roots.h"
 #include "mcp/progress_notifications.h"
 #include "mcp/protocol_revision.h"
 #include "ranking/fit.h"
@@ -48,13 +49,15 @@ struct ServerOptions {
 
 // How the server reaches the client between responses: lines for `send`
 // (none when it is empty), progress at most once per `progress_interval`;
-// and how it tells the user what the client need not hear.
+// how it tells the user what the client need not hear; and requests of the
+// server's own through `ask` (none when it is empty).
 struct Notifications {
-  NotificationSink send;
+  NotificationSink send{};
   std::chrono::milliseconds progress_interval{100};
   // Lines for the user rather than the client (standard error); none when
   // it is empty.
   NotificationSink diagnostics{};
+  ClientQuestion ask{};
 };
 
 // What the server holds from one request to the next: the options it was
@@ -101,6 +104,9 @@ class ServerSession {
   // The watch kept for the tree at `resolved_root`, or null.
   const TreeWatch* watch_of(const std::string& resolved_root) const;
 
+  // The client's roots, as the handshake offered them.
+  ClientRoots& roots() { return roots_; }
+
  private:
   // A request as far as its answer goes, with its focus paths as the run
   // resolves them, against the tree's generation.
@@ -115,7 +121,7 @@ class ServerSession {
     bool operator==(const AnswerKey&) const = default;
   };
   struct WatchedTree {
-    explicit WatchedTree(TreeWatch::Mode mode, const std::string& root);
+    WatchedTree(TreeWatch::Mode mode, const std::string& root, const GitUserEnvironment& user);
     TreeWatch watch;
     std::list<std::pair<AnswerKey, FittedMap>> answers;  // most recent first
     // The tree's index, of `index_languages`, at the watch's `index_generation`.
@@ -134,6 +140,7 @@ class ServerSession {
   Notifications notifications_;
   std::unique_ptr<MemoryCache> cache_;
   Revision handshake_revision_ = kNewestHandshakeRevision;
+  ClientRoots roots_;
   // The memory tier in front of the disk's, when there are both.
   std::unique_ptr<TieredCache> tiers_;
   std::map<std::string, std::unique_ptr<WatchedTree>> trees_;  // by resolved root

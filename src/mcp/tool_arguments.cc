@@ -181,6 +181,13 @@ Result<JsonObject> read_given(const ToolArguments& tool, const std::optional<Jso
 
 }  // namespace
 
+bool takes_path(const ToolArguments& tool) {
+  for (const ToolArgument& argument : tool.arguments) {
+    if (argument.name == "path" && argument.kind == ArgumentKind::Path) return true;
+  }
+  return false;
+}
+
 Result<JsonObject> read_arguments(const ToolArguments& tool, const std::optional<JsonValue>& arguments) {
   Result<JsonObject> values = read_given(tool, arguments);
   if (!values) return values;

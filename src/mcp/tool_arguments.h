@@ -48,6 +48,10 @@ struct ToolArguments {
 // {"type":"object","properties":{<name>: <schema>, ...}}
 JsonValue input_schema(const ToolArguments& tool);
 
+// Whether the tool takes the directory it works on as a `path` argument;
+// a call that leaves it out is given the client's project.
+bool takes_path(const ToolArguments& tool);
+
 // The values of a call's `arguments` (absent or null: none), each read as its
 // argument's kind asks, by name from an object or by position from an array;
 // an argument the call leaves out takes its default, when it has one. The

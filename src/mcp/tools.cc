@@ -86,14 +86,15 @@ const ToolArgument kGetMapArguments[] = {
          "the references ranking"},
     {.name = "budget",
      .kind = ArgumentKind::Budget,
-     .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\". The "
-                    "default keeps the whole result, text and structured content, under 75,000 bytes",
+     .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\". A "
+                    "result holds the map twice, as text and as structured content: up to about 12 bytes per token "
+                    "of budget. The default, 6000, keeps every result under 75,000 bytes",
      .default_value = JsonValue(kGetMapToolBudget),
      .position = 1},
     {.name = "path",
      .kind = ArgumentKind::Path,
-     .description = "Directory to map; relative paths start at the server's working directory",
-     .default_value = JsonValue("."),
+     .description = "Directory to map; relative paths start at the server's working directory. Default: the "
+                    "client's first root when it offers roots, else the server's working directory",
      .position = 0},
 };
 
@@ -158,7 +159,9 @@ const Tool kTools[] = {
                     "JSON listing the files' classes, functions, methods and types with kind, line and signature, "
                     "ranked and cut to fit a token budget. Ranked by references unless the server's "
                     "BREVLO_RANKING or the `ranking` argument says otherwise; give `focus` (the files you work "
-                    "on) and `mentions` (names you work with) to get the map of your task",
+                    "on) and `mentions` (names you work with) to get the map of your task. A result holds the map "
+                    "twice, as text and as structured content: up to about 12 bytes per token of `budget`, under "
+                    "75,000 bytes at the default",
      .arguments = {kGetMapArguments, "GetMapParams"},
      // It reads the tree and keeps what it extracted in memory; nothing
      // outside the process changes, and nothing beyond the machine is reached.

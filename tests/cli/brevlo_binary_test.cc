@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/help_screens.h"
@@ -127,8 +128,9 @@ TEST(BrevloBinary, CommandLine) {
        "error: invalid value '' for '--budget <BUDGET>': budget cannot be empty\n\n" + kHint},
       {"empty path", {"map", "--path", ""}, {}, kPipe, kPipe, 2, "",
        "error: a value is required for '--path <PATH>' but none was supplied\n\n" + kHint},
-      {"extra word", {"map", "extra"}, {}, kPipe, kPipe, 2, "",
-       "error: unexpected argument 'extra' found\n\nUsage: brevlo map [OPTIONS]\n\n" + kHint},
+      {"the path as a word", {"map", "--json", sources}, {}, kPipe, kPipe, 0, sources_json(sources) + "\n", ""},
+      {"a second word", {"map", sources, "extra"}, {}, kPipe, kPipe, 2, "",
+       "error: unexpected argument 'extra' found\n\nUsage: brevlo map [OPTIONS] [PATH]\n\n" + kHint},
       {"--version", {"--version"}, {}, kPipe, kPipe, 2, "",
        "error: unexpected argument '--version' found\n\nUsage: brevlo <COMMAND>\n\n" + kHint},
       {"near miss", {"mab"}, {}, kPipe, kPipe, 2, "",
@@ -175,6 +177,12 @@ TEST(BrevloBinary, RankingSetting) {
        report(root, 3, normal_line(1, 2, 60, by_references)) + by_references + "\n", ""},
       {"refused", {"map", "-p", root}, {"BREVLO_RANKING=reference"}, kPipe, kPipe, 2, "",
        "brevlo: invalid value 'reference' for BREVLO_RANKING: expected declarations or references\n"},
+      {"the option", {"map", root, "-b", "60", "--json", "--ranking", "references"}, {}, kPipe, kPipe, 0,
+       by_references + "\n", ""},
+      {"the option wins over the setting", {"map", root, "-b", "60", "--json", "--ranking=declarations"},
+       {"BREVLO_RANKING=references"}, kPipe, kPipe, 0, by_declarations + "\n", ""},
+      {"the option refused", {"map", root, "--ranking", "reference"}, {}, kPipe, kPipe, 2, "",
+       "error: invalid value 'reference' for '--ranking <RANKING>': expected declarations or references\n\n" + kHint},
   });
 }
 
@@ -214,6 +222,10 @@ TEST(BrevloBinary, LanguagesSetting) {
        "brevlo: invalid value 'go,kotlin' for BREVLO_LANGUAGES" + expected},
       {"refused by mcp before it reads", {"mcp"}, {"BREVLO_LANGUAGES=All"}, kPipe, kPipe, 2, "",
        "brevlo: invalid value 'All' for BREVLO_LANGUAGES" + expected},
+      {"the option wins over the setting", {"map", root, "--json", "--languages", "go, c"}, {"BREVLO_LANGUAGES=all"},
+       kPipe, kPipe, 0, go_and_c + "\n", ""},
+      {"the option refused", {"map", root, "--languages=go,kotlin"}, {}, kPipe, kPipe, 2, "",
+       "error: invalid value 'go,kotlin' for '--languages <LANGUAGES>'" + expected + "\n" + kHint},
   });
 }
 
@@ -246,7 +258,40 @@ TEST(BrevloBinary, FocusSettings) {
       {"outside", {"map", "-p", root, "--json"}, {"BREVLO_FOCUS=../"}, kPipe, kPipe, 2, "", outside},
       {"with the declarations ranking", {"map", "-p", root}, {"BREVLO_FOCUS=src", "BREVLO_RANKING=declarations"},
        kPipe, kPipe, 2, "", "brevlo: BREVLO_FOCUS needs the references ranking, but BREVLO_RANKING is declarations\n"},
+      {"the options", {"map", "--focus", "src/extra.ts", "--ranking", "references", "-b", "60", "--json", root}, {},
+       kPipe, kPipe, 0, on_extra + "\n", ""},
+      {"the focus option wins over the setting", {"map", root, "-b", "60", "--json", "--focus", "src/extra.ts"},
+       {"BREVLO_FOCUS=src/gone.ts"}, kPipe, kPipe, 0, on_extra + "\n", ""},
+      {"the mentions option, given twice", {"map", root, "-b60", "--json", "--mentions", "helperTwo,", "--mentions=in extra"},
+       {}, kPipe, kPipe, 0, map_json(Focus{.mentions = {"helperTwo", "extra"}}) + "\n", ""},
+      {"a focus option missing", {"map", root, "--focus", "src/gone.ts"}, {}, kPipe, kPipe, 2, "",
+       "brevlo: focus path not found: src/gone.ts\n"},
+      {"a focus option with the declarations ranking", {"map", root, "--focus=src"}, {"BREVLO_RANKING=declarations"},
+       kPipe, kPipe, 2, "", "brevlo: --focus needs the references ranking, but BREVLO_RANKING is declarations\n"},
   });
+}
+
+// Started by hand on a terminal, the server says on standard error what it
+// waits for; a client pipes its input and hears nothing of it ("mcp ends
+// with its input" above).
+TEST(BrevloBinary, McpOnATerminalSaysWhatItWaits) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string terminal = ::ttyname(slave);
+  // End of input, as Ctrl-D typed at the start of a line gives it.
+  ASSERT_EQ(::write(master, "\x04", 1), 1);
+  Launch launch;
+  launch.executable = BREVLO_BINARY;
+  launch.argv = {"brevlo", "mcp"};
+  launch.env = {"HOME=" + fixture().home(), "BREVLO_CACHE_DIR=off"};
+  launch.input = terminal;
+  const Finished finished = run_binary(launch);
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(finished.status, 0);
+  EXPECT_EQ(finished.out, "");
+  EXPECT_EQ(finished.err, "brevlo mcp: waiting for JSON-RPC requests on standard input, one per line (Ctrl-D ends)\n");
 }
 
 TEST(BrevloBinary, UsageLinesNameTheInvokedFile) {
@@ -261,10 +306,10 @@ TEST(BrevloBinary, UsageLinesNameTheInvokedFile) {
   check({
       {"copy, bare", {}, {}, kPipe, kPipe, 2, "", renamed(kTopHelp), "", copy, copy},
       {"copy, help map", {"help", "map"}, {}, kPipe, kPipe, 0, renamed(kMapHelp), "", "", copy, copy},
-      {"copy, grammar error", {"map", "x"}, {}, kPipe, kPipe, 2, "",
-       "error: unexpected argument 'x' found\n\nUsage: indexer map [OPTIONS]\n\n" + kHint, "", copy, copy},
-      {"invocation name that is not UTF-8", {"map", "x"}, {}, kPipe, kPipe, 2, "",
-       "error: unexpected argument 'x' found\n\nUsage: brevlo map [OPTIONS]\n\n" + kHint, "", "/bin/ind\xff"},
+      {"copy, grammar error", {"map", "w", "x"}, {}, kPipe, kPipe, 2, "",
+       "error: unexpected argument 'x' found\n\nUsage: indexer map [OPTIONS] [PATH]\n\n" + kHint, "", copy, copy},
+      {"invocation name that is not UTF-8", {"map", "w", "x"}, {}, kPipe, kPipe, 2, "",
+       "error: unexpected argument 'x' found\n\nUsage: brevlo map [OPTIONS] [PATH]\n\n" + kHint, "", "/bin/ind\xff"},
   });
 }
 
@@ -372,9 +417,21 @@ TEST(BrevloBinary, ParserStylingFollowsItsStream) {
                                    " a similar subcommand exists: '" + kEsc + "[32mmap" + reset + "'\n\n" + heading +
                                    "Usage:" + reset + " " + bold + "brevlo" + reset + " <COMMAND>\n\n" +
                                    "For more information, try '" + bold + "--help" + reset + "'.\n";
-  const std::string styled_mcp_help = "Start the MCP server\n\n" + heading + "Usage:" + reset + " " + bold + "brevlo" +
+  std::string styled_mcp_help = "Start the MCP server\n\n" + heading + "Usage:" + reset + " " + bold + "brevlo" +
                                       reset + " " + bold + "mcp" + reset + "\n\n" + heading + "Options:" + reset +
-                                      "\n  " + bold + "-h" + reset + ", " + bold + "--help" + reset + "  Print help\n";
+                                      "\n  " + bold + "-h" + reset + ", " + bold + "--help" + reset + "  Print help\n" +
+                                      "\n" + heading + "Environment:" + reset + "\n";
+  // The settings listed after the options, each name in bold.
+  for (const auto& [variable, text] : std::vector<std::pair<std::string, std::string>>{
+           {"BREVLO_RANKING", "declarations or references (--ranking)"},
+           {"BREVLO_LANGUAGES", "all, or a comma-separated list (--languages)"},
+           {"BREVLO_THREADS", "parsing threads, 1 to 1024 [default: the CPUs available]"},
+           {"BREVLO_CACHE_DIR", "the cache folder, or off [default: ~/.cache/brevlo]"},
+           {"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"},
+           {"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"},
+           {"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"}}) {
+    styled_mcp_help += "  " + bold + variable + reset + std::string(22 - variable.size(), ' ') + text + "\n";
+  }
   const std::string error = "error: unrecognized subcommand 'mab'\n\n  tip: a similar subcommand exists: 'map'\n\n"
                             "Usage: brevlo <COMMAND>\n\n" + kHint;
   check({

@@ -59,7 +59,9 @@ void check(const Row& row, const Outcome& got) {
   EXPECT_EQ(got.cli, row.cli);
 }
 
-Cli map(std::string path, bool json, std::uint64_t budget) { return Cli{Map{std::move(path), json, budget}}; }
+Cli map(std::string path, bool json, std::uint64_t budget, SettingOptions options = {}) {
+  return Cli{Map{std::move(path), json, budget, std::move(options)}};
+}
 
 TEST(ParseCommandLine, HelpScreens) {
   const Row rows[] = {
@@ -98,6 +100,19 @@ TEST(ParseCommandLine, Commands) {
       {"budget with white space and capital K", {"map", "-b", " 8K "}, 0, "", "", map(".", false, 8000)},
       {"largest budget", {"map", "-b", "18446744073709551615"}, 0, "", "", map(".", false, 18446744073709551615u)},
       {"-- after map", {"map", "--"}, 0, "", "", map(".", false, 32000)},
+      {"path as a word", {"map", "src"}, 0, "", "", map("src", false, 32000)},
+      {"path as a word after options", {"map", "-j", "-b", "8k", "src"}, 0, "", "", map("src", true, 8000)},
+      {"path as a word before options", {"map", "src", "-j"}, 0, "", "", map("src", true, 32000)},
+      {"word after -- is a path", {"map", "--", "-x"}, 0, "", "", map("-x", false, 32000)},
+      {"path word that is not UTF-8", {"map", "d\xff"}, 0, "", "", map("d\xff", false, 32000)},
+      {"ranking and languages", {"map", "--ranking", "references", "--languages=go, java"}, 0, "", "",
+       map(".", false, 32000, {.ranking = "references", .languages = "go, java"})},
+      {"focus given twice, each kept whole", {"map", "--focus", "a", "--focus=b:c"}, 0, "", "",
+       map(".", false, 32000, {.focus = {"a", "b:c"}})},
+      {"mentions given twice, empty ones too", {"map", "--mentions", "fetchBook retry", "--mentions="}, 0, "", "",
+       map(".", false, 32000, {.mentions = {"fetchBook retry", ""}})},
+      {"the agent's profile", {"map", "--ranking", "references", "--languages", "all", "--focus", "src/a.rs", "-b4k", "repo"},
+       0, "", "", map("repo", false, 4000, {.focus = {"src/a.rs"}, .ranking = "references", .languages = "all"})},
       {"mcp", {"mcp"}, 0, "", "", Cli{Mcp{}}},
       {"mcp --", {"mcp", "--"}, 0, "", "", Cli{Mcp{}}},
   };
@@ -106,7 +121,7 @@ TEST(ParseCommandLine, Commands) {
 
 TEST(ParseCommandLine, GrammarErrors) {
   const std::string top = "brevlo <COMMAND>";
-  const std::string map_usage = "brevlo map [OPTIONS]";
+  const std::string map_usage = "brevlo map [OPTIONS] [PATH]";
   const Row rows[] = {
       {"unrecognized subcommand with a tip", {"mab"}, 2, "",
        "error: unrecognized subcommand 'mab'\n"
@@ -125,10 +140,24 @@ TEST(ParseCommandLine, GrammarErrors) {
        report("unrecognized subcommand 'mab'", "a similar subcommand exists: 'map'", top), {}},
       {"help with an extra word", {"help", "map", "extra"}, 2, "",
        report("unexpected argument 'extra' found", "", "brevlo help [COMMAND]..."), {}},
-      {"extra word after map", {"map", "extra"}, 2, "", report("unexpected argument 'extra' found", "", map_usage), {}},
-      {"extra word after options", {"map", "-j", "extra"}, 2, "", report("unexpected argument 'extra' found", "", map_usage), {}},
+      {"second word after map", {"map", "a", "extra"}, 2, "", report("unexpected argument 'extra' found", "", map_usage), {}},
+      {"second word after --", {"map", "a", "--", "x"}, 2, "", report("unexpected argument 'x' found", "", map_usage), {}},
+      {"second word not UTF-8", {"map", "a", "x\xff"}, 2, "",
+       report("invalid UTF-8 was detected in one or more arguments", "", map_usage), {}},
+      {"empty word", {"map", ""}, 2, "", report("unexpected argument '' found", "", map_usage), {}},
       {"extra word after mcp", {"mcp", "extra"}, 2, "", report("unexpected argument 'extra' found", "", "brevlo mcp"), {}},
-      {"word after --", {"map", "--", "x"}, 2, "", report("unexpected argument 'x' found", "", map_usage), {}},
+      {"path given as an option, then as a word", {"map", "-p", "a", "b"}, 2, "",
+       report("the argument '--path <PATH>' cannot be used with '[PATH]'", "", map_usage), {}},
+      {"path given as a word, then as an option", {"map", "a", "--path=b"}, 2, "",
+       report("the argument '--path <PATH>' cannot be used with '[PATH]'", "", map_usage), {}},
+      {"ranking given twice", {"map", "--ranking", "references", "--ranking", "references"}, 2, "",
+       report("the argument '--ranking <RANKING>' cannot be used multiple times", "", map_usage), {}},
+      {"ranking without its value", {"map", "--ranking"}, 2, "",
+       report("a value is required for '--ranking <RANKING>' but none was supplied", "", ""), {}},
+      {"empty focus", {"map", "--focus="}, 2, "",
+       report("a value is required for '--focus <PATHS>' but none was supplied", "", ""), {}},
+      {"focus followed by an option", {"map", "--focus", "-j"}, 2, "",
+       report("a value is required for '--focus <PATHS>' but none was supplied", "", ""), {}},
       {"subcommand after --", {"--", "map"}, 2, "", report("unexpected argument 'map' found", "", top), {}},
       {"-- alone", {"--"}, 2, "",
        report("'brevlo' requires a subcommand but one was not provided\n  [subcommands: map, mcp, help]", "", top), {}},
@@ -198,7 +227,19 @@ TEST(ParseCommandLine, BudgetValueErrors) {
       {"refused before a later grammar error", {"map", "-b", "0", "extra"}, 2, "",
        report("invalid value '0' for '--budget <BUDGET>': budget must be greater than zero", "", ""), {}},
       {"not UTF-8", {"map", "-b", "5\xff"}, 2, "",
-       report("invalid UTF-8 was detected in one or more arguments", "", "brevlo map [OPTIONS]"), {}},
+       report("invalid UTF-8 was detected in one or more arguments", "", "brevlo map [OPTIONS] [PATH]"), {}},
+      {"unknown ranking", {"map", "--ranking", "best"}, 2, "",
+       report("invalid value 'best' for '--ranking <RANKING>': expected declarations or references", "", ""), {}},
+      {"ranking in capitals", {"map", "--ranking=References"}, 2, "",
+       report("invalid value 'References' for '--ranking <RANKING>': expected declarations or references", "", ""),
+       {}},
+      {"unknown language", {"map", "--languages", "go,cobol"}, 2, "",
+       report("invalid value 'go,cobol' for '--languages <LANGUAGES>': expected all or a comma-separated list of "
+              "typescript, javascript, python, rust, go, java, c, cpp, csharp, ruby, php",
+              "", ""),
+       {}},
+      {"ranking not UTF-8", {"map", "--ranking", "r\xff"}, 2, "",
+       report("invalid UTF-8 was detected in one or more arguments", "", "brevlo map [OPTIONS] [PATH]"), {}},
       {"subcommand not UTF-8", {"m\xff"}, 2, "",
        report("invalid UTF-8 was detected in one or more arguments", "", "brevlo <COMMAND>"), {}},
   };
@@ -221,8 +262,8 @@ TEST(ParseCommandLine, UsageLinesNameTheInvokedFile) {
   };
   for (const NameRow& row : rows) {
     SCOPED_TRACE(row.program);
-    EXPECT_EQ(parse({"map", "x"}, {}, row.program).err,
-              report("unexpected argument 'x' found", "", row.usage + " map [OPTIONS]"));
+    EXPECT_EQ(parse({"map", "x", "y"}, {}, row.program).err,
+              report("unexpected argument 'y' found", "", row.usage + " map [OPTIONS] [PATH]"));
     const Outcome bare = parse({}, {}, row.program);
     EXPECT_NE(bare.err.find("\nUsage: " + row.usage + " <COMMAND>\n"), std::string::npos) << bare.err;
     EXPECT_NE(parse({"help", "mcp"}, {}, row.program).out.find("\nUsage: " + row.usage + " mcp\n"), std::string::npos);
@@ -236,12 +277,26 @@ TEST(ParseCommandLine, StylesOnlyTheStreamThatAllowsIt) {
   const std::string styled_map_help =
       "Generate a context map for the current directory\n"
       "\n" +
-      heading + "Usage:" + reset + " " + bold + "brevlo" + reset + " " + bold + "map" + reset + " [OPTIONS]\n" +
+      heading + "Usage:" + reset + " " + bold + "brevlo" + reset + " " + bold + "map" + reset + " [OPTIONS] [PATH]\n" +
+      "\n" + heading + "Arguments:" + reset + "\n" +
+      "  [PATH]  The directory to map, as --path gives it\n" +
       "\n" + heading + "Options:" + reset + "\n" +
-      "  " + bold + "-p" + reset + ", " + bold + "--path" + reset + " <PATH>      [default: .]\n" +
+      "  " + bold + "-p" + reset + ", " + bold + "--path" + reset + " <PATH>            [default: .]\n" +
       "  " + bold + "-j" + reset + ", " + bold + "--json" + reset + "\n" +
-      "  " + bold + "-b" + reset + ", " + bold + "--budget" + reset + " <BUDGET>  [default: 32000]\n" +
-      "  " + bold + "-h" + reset + ", " + bold + "--help" + reset + "             Print help\n";
+      "  " + bold + "-b" + reset + ", " + bold + "--budget" + reset + " <BUDGET>        [default: 32000]\n" +
+      "  " + bold + "-h" + reset + ", " + bold + "--help" + reset + "                   Print help\n" +
+      "      " + bold + "--focus" + reset + " <PATHS>          Paths worked on, ':'-separated; ranks by references\n" +
+      "      " + bold + "--mentions" + reset + " <TEXT>        Names or text of the task; ranks by references\n" +
+      "      " + bold + "--ranking" + reset + " <RANKING>      declarations or references [default: declarations]\n" +
+      "      " + bold + "--languages" + reset + " <LANGUAGES>  all, or a comma-separated list such as rust,go\n" +
+      "\n" + heading + "Environment:" + reset + "\n" +
+      "  " + bold + "BREVLO_RANKING" + reset + "        declarations or references (--ranking)\n" +
+      "  " + bold + "BREVLO_LANGUAGES" + reset + "      all, or a comma-separated list (--languages)\n" +
+      "  " + bold + "BREVLO_FOCUS" + reset + "          paths worked on, ':'-separated (--focus)\n" +
+      "  " + bold + "BREVLO_MENTIONS" + reset + "       names or text of the task (--mentions)\n" +
+      "  " + bold + "BREVLO_THREADS" + reset + "        parsing threads, 1 to 1024 [default: the CPUs available]\n" +
+      "  " + bold + "BREVLO_CACHE_DIR" + reset + "      the cache folder, or off [default: ~/.cache/brevlo]\n" +
+      "  " + bold + "BREVLO_CACHE_DISK_MB" + reset + "  the cache's cap on disk, MiB [default: 1024]\n";
   const std::string styled_error =
       "\x1b[1m\x1b[31merror:" + reset + " unrecognized subcommand '\x1b[33mmab" + reset + "'\n" +
       "\n" +

@@ -1,6 +1,6 @@
 // Maps the example project the way the README shows it and holds the README's
-// shown output to what the built program prints, so the two cannot drift
-// apart.
+// shown output (the report, and the start of the laid-out map) to what the
+// built program prints, so the two cannot drift apart.
 
 #include <gtest/gtest.h>
 
@@ -145,9 +145,13 @@ TEST(ReadmeExamples, JsonMapIsWhatMapPrints) {
   EXPECT_EQ(shown.args, (std::vector<std::string>{"map", "-p", "examples", "--json"}));
   const std::vector<std::string> real = real_output(shown.args);
   ASSERT_EQ(real.size(), 1u);
+  // The laid-out map is shown up to a line holding only an ellipsis.
+  ASSERT_FALSE(shown.output.empty());
+  ASSERT_EQ(shown.output.back(), kEllipsis);
   std::string laid_out;
-  for (const std::string& line : shown.output) laid_out += line + "\n";
-  EXPECT_EQ(compact_json(laid_out), real[0]);
+  for (std::size_t i = 0; i + 1 < shown.output.size(); ++i) laid_out += shown.output[i] + "\n";
+  const std::string excerpt = compact_json(laid_out);
+  EXPECT_TRUE(real[0].starts_with(excerpt)) << excerpt << "\nis no prefix of\n" << real[0];
   // Every language the example project stands for gives a file with symbols.
   for (const char* path : {"web/src/api.ts", "web/src/BookList.tsx", "web/src/format.js", "web/src/SearchBox.jsx",
                            "service/catalog.py", "indexer/src/lib.rs"}) {

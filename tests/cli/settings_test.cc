@@ -11,11 +11,14 @@
 namespace brevlo {
 namespace {
 
-Result<Settings> settings_from(const std::map<std::string, std::string>& environment) {
-  return read_settings([&](const char* name) -> const char* {
-    auto found = environment.find(name);
-    return found == environment.end() ? nullptr : found->second.c_str();
-  });
+Result<Settings> settings_from(const std::map<std::string, std::string>& environment,
+                               const SettingOptions& options = {}) {
+  return read_settings(
+      [&](const char* name) -> const char* {
+        auto found = environment.find(name);
+        return found == environment.end() ? nullptr : found->second.c_str();
+      },
+      options);
 }
 
 TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
@@ -221,6 +224,87 @@ TEST(ReadSettings, FocusWithTheDeclarationsRankingIsAConflict) {
     Result<Settings> settings = settings_from(c.environment);
     ASSERT_FALSE(settings.ok()) << c.message;
     EXPECT_EQ(settings.error().message, c.message);
+  }
+}
+
+// Where git keeps the user's configuration is read with the settings, for
+// every walk of the run to use.
+TEST(ReadSettings, GitUserEnvironment) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    GitUserEnvironment user;
+  } cases[] = {
+      {"neither", {}, {}},
+      {"both", {{"HOME", "/home/you"}, {"XDG_CONFIG_HOME", "/home/you/.config"}}, {"/home/you", "/home/you/.config"}},
+      {"empty ones as they are", {{"HOME", ""}, {"XDG_CONFIG_HOME", ""}}, {"", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<Settings> settings = settings_from(c.environment);
+    ASSERT_TRUE(settings.ok()) << settings.error().message;
+    EXPECT_EQ(settings->index.user, c.user);
+  }
+}
+
+// Each option of `map` wins over its variable, whatever the variable holds,
+// and a message names what was given: the option, or the variable.
+TEST(ReadSettings, OptionsWinOverTheirVariables) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    SettingOptions options;
+    std::optional<Ranking> ranking;
+    std::vector<std::string> paths;
+    std::vector<std::string> mentions;
+    std::optional<LanguageSelection> languages;
+  } cases[] = {
+      {"ranking over the variable", {{"BREVLO_RANKING", "declarations"}}, {.ranking = "references"},
+       Ranking::References, {}, {}, std::nullopt},
+      {"ranking over a refused variable", {{"BREVLO_RANKING", "best"}}, {.ranking = "declarations"},
+       Ranking::Declarations, {}, {}, std::nullopt},
+      {"the variable when no option is given", {{"BREVLO_RANKING", "references"}}, {}, Ranking::References, {}, {},
+       std::nullopt},
+      {"focus paths replace the variable's, each split at ':'", {{"BREVLO_FOCUS", "old.ts"}},
+       {.focus = {"a.ts:b", "c"}}, std::nullopt, {"a.ts", "b", "c"}, {}, std::nullopt},
+      {"mentions read together", {{"BREVLO_MENTIONS", "Old"}}, {.mentions = {"fetchBook", "BookClient fetchBook"}},
+       std::nullopt, {}, {"fetchBook", "BookClient"}, std::nullopt},
+      {"a focus option lifts a declarations ranking only when the ranking is an option too",
+       {{"BREVLO_RANKING", "declarations"}}, {.focus = {"a.ts"}, .ranking = "references"}, Ranking::References,
+       {"a.ts"}, {}, std::nullopt},
+      {"languages over the variable", {{"BREVLO_LANGUAGES", "cobol"}}, {.languages = "go, java"}, std::nullopt, {}, {},
+       parse_language_selection("go,java")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<Settings> settings = settings_from(c.environment, c.options);
+    ASSERT_TRUE(settings.ok()) << settings.error().message;
+    EXPECT_EQ(settings->ranking, c.ranking);
+    EXPECT_EQ(settings->focus.paths, c.paths);
+    EXPECT_EQ(settings->focus.mentions, c.mentions);
+    EXPECT_EQ(settings->languages, c.languages);
+  }
+
+  struct Refusal {
+    std::map<std::string, std::string> environment;
+    SettingOptions options;
+    std::string message;
+  } refusals[] = {
+      {{}, {.focus = {"a.ts"}, .ranking = "declarations"},
+       "--focus needs the references ranking, but --ranking is declarations"},
+      {{{"BREVLO_RANKING", "declarations"}}, {.mentions = {"Store"}},
+       "--mentions needs the references ranking, but BREVLO_RANKING is declarations"},
+      {{{"BREVLO_FOCUS", "a.ts"}}, {.ranking = "declarations"},
+       "BREVLO_FOCUS needs the references ranking, but --ranking is declarations"},
+      {{}, {.ranking = "best"}, "invalid value 'best' for --ranking: expected declarations or references"},
+      {{}, {.languages = "cobol"},
+       "invalid value 'cobol' for --languages: expected all or a comma-separated list of typescript, javascript, "
+       "python, rust, go, java, c, cpp, csharp, ruby, php"},
+  };
+  for (const Refusal& r : refusals) {
+    Result<Settings> settings = settings_from(r.environment, r.options);
+    ASSERT_FALSE(settings.ok()) << r.message;
+    EXPECT_EQ(settings.error().message, r.message);
   }
 }
 

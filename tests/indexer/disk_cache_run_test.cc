@@ -72,7 +72,7 @@ std::unique_ptr<DiskCache> open_cache(const std::string& folder) {
 }
 
 IndexedTree index(const std::string& root, const Gathering& gathering, ExtractionCache* cache, unsigned threads) {
-  const std::vector<WalkedFile> files = collect_files(root, is_recognised_file);
+  const std::vector<WalkedFile> files = collect_files(root, GitUserEnvironment{}, is_recognised_file);
   return index_files(root, files, gathering, IndexOptions{.threads = threads, .cache = cache});
 }
 
@@ -84,7 +84,7 @@ void expect_same_tree(const IndexedTree& got, const IndexedTree& expected) {
 
 std::size_t recognised_count(const std::string& root) {
   std::size_t count = 0;
-  for (const WalkedFile& file : collect_files(root, is_recognised_file)) count += is_recognised_file(file.path);
+  for (const WalkedFile& file : collect_files(root, GitUserEnvironment{}, is_recognised_file)) count += is_recognised_file(file.path);
   return count;
 }
 

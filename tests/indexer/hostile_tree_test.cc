@@ -223,7 +223,7 @@ TEST(HostileTree, FilesThatVanishOrChangeKindAfterTheWalkArePassedOver) {
   tree.write("deleted.ts", "function deleted() {}\n");
   tree.write("now_fifo.ts", "function fifo() {}\n");
   tree.write("now_dir.ts", "function dir() {}\n");
-  const std::vector<WalkedFile> paths = collect_files(tree.root());
+  const std::vector<WalkedFile> paths = collect_files(tree.root(), GitUserEnvironment{});
   ASSERT_EQ(paths.size(), 4u);
 
   ASSERT_EQ(::unlink(tree.path("deleted.ts").c_str()), 0);

@@ -125,22 +125,22 @@ TEST(JsonReader, RefusesWithPositions) {
   }
 }
 
-// A line that ends inside a number: nothing could complete it, so it is an
-// invalid number, as the same number followed by any other character is,
-// placed at the line's length. Each number is tried where a value starts, in
-// an array and as a member's value, both read and skipped.
-TEST(JsonReader, NumberCutShortIsInvalidNumber) {
-  const char* const cut_short[] = {"-", "1.", "-1.", "10.", "1e", "1E", "1e+", "1e-", "-0e", "0.5e", "2.5E+"};
-  const char* const contexts[] = {"", "[", "[1,", "{\"a\":", "{\"a\":[{\"b\":"};
+// A line that ends inside a number: read as a value, it is a value the line
+// ends before; skipped, an invalid number, as the same number followed by any
+// other character is. Both are placed at the line's length. Each number is
+// tried where a value starts, in an array and as a member's value.
+TEST(JsonReader, NumberCutShort) {
+  const char* const cut_short[] = {"-", "1.", "-1.", "10.", "1e", "1E", "1e+", "1e-", "-0e", "0.5e", "2.5E+", "-0."};
+  const char* const contexts[] = {"", " ", "[", "[1,", "{\"a\":", "{\"a\":[{\"b\":"};
   for (const char* number : cut_short) {
     for (const char* context : contexts) {
       const std::string text = std::string(context) + number;
       SCOPED_TRACE(text);
-      const std::string expected = "invalid number at line 1 column " + std::to_string(text.size());
-      EXPECT_EQ(outcome(parse_json_value(text)), expected);
+      const std::string at_end = " at line 1 column " + std::to_string(text.size());
+      EXPECT_EQ(outcome(parse_json_value(text)), "EOF while parsing a value" + at_end);
       JsonReader reader(text);
-      EXPECT_EQ(outcome(reader.skip_value()), expected);
-      // Followed by another character the number is refused with the same text.
+      EXPECT_EQ(outcome(reader.skip_value()), "invalid number" + at_end);
+      // Followed by another character the number is refused as invalid either way.
       EXPECT_EQ(outcome(parse_json_value(text + "x")), "invalid number at line 1 column " + std::to_string(text.size() + 1));
     }
   }

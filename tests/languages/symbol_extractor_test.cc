@@ -244,6 +244,18 @@ TEST(GatherUses, NamesInCodeOnly) {
        {"main", "c", "Config", "load", "println", "depth", "Point", "x"}},
       {"Rust: comments and strings name nothing", Language::Rust,
        "// parse_all\nfn f() -> &'static str { \"render_map\" }\n", {"f", "static"}},
+      {"Rust: lint and cfg attributes name nothing of the project", Language::Rust,
+       "#![deny(unsafe_code)]\n#[allow(clippy::too_many_arguments)]\n#[cfg(test)]\nfn f() { allow(cfg) }\n",
+       {"f", "allow", "cfg"}},
+      {"Rust: a tool's attribute names nothing either", Language::Rust, "#[rustfmt::skip]\nfn f() {}\n", {"f"}},
+      {"Rust: derive names traits", Language::Rust, "#[derive(Debug, Clone)]\nstruct S;\n",
+       {"derive", "Debug", "Clone", "S"}},
+      {"Rust: other attributes are uses, a crate's `test` among them", Language::Rust,
+       "#[tokio::test]\n#[serde(rename_all = \"x\")]\nasync fn f() {}\n",
+       {"tokio", "test", "serde", "rename_all", "f"}},
+      {"Python: a __future__ import turns on a feature", Language::Python,
+       "from __future__ import annotations\nfrom __future__ import (division, generators)\nfrom typing import Any\n",
+       {"typing", "Any"}},
   };
   SymbolExtractor extractor;
   for (const UsesCase& c : cases) {

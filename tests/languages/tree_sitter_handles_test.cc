@@ -57,6 +57,56 @@ TEST(TreeSitterHandlesDeathTest, QueryThatDoesNotCompileStopsTheProcess) {
   }
 }
 
+TEST(TreeSitterHandles, AnyOfTestsArePatternsOwn) {
+  const TSLanguage* rust = grammar_for_language(Language::Rust);
+  QueryPtr query = compile_query(rust,
+                                 "(function_item name: (identifier) @name) @item\n"
+                                 "(attribute . (identifier) @path (#any-of? @path \"allow\" \"cfg\")) @skip\n");
+  const std::vector<std::vector<AnyOfTest>> tests = any_of_tests(query.get());
+  ASSERT_EQ(tests.size(), 2u);
+  EXPECT_TRUE(tests[0].empty());
+  ASSERT_EQ(tests[1].size(), 1u);
+  EXPECT_EQ(tests[1][0].capture, *capture_id(query.get(), "path"));
+  EXPECT_EQ(tests[1][0].values, (std::vector<std::string_view>{"allow", "cfg"}));
+  EXPECT_TRUE(any_of_tests(compile_query(rust, query_for_language(Language::Rust)).get()).empty());
+
+  // The attribute pattern matches every attribute; the test keeps the named ones.
+  const std::string_view text = "#[allow(x)]\n#[derive(Debug)]\n#[cfg(test)]\nfn f() {}\n";
+  ParserPtr parser = new_parser(rust);
+  TreePtr tree = parse_text(parser.get(), text);
+  QueryCursorPtr cursor(ts_query_cursor_new());
+  ts_query_cursor_exec(cursor.get(), query.get(), ts_tree_root_node(tree.get()));
+  const std::uint32_t skip_id = *capture_id(query.get(), "skip");
+  std::vector<std::string_view> kept;
+  TSQueryMatch match;
+  while (ts_query_cursor_next_match(cursor.get(), &match)) {
+    if (match.pattern_index != 1 || !passes(tests[1], match, text)) continue;
+    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+      const TSNode node = match.captures[i].node;
+      if (match.captures[i].index != skip_id) continue;
+      kept.push_back(text.substr(ts_node_start_byte(node), ts_node_end_byte(node) - ts_node_start_byte(node)));
+    }
+  }
+  EXPECT_EQ(kept, (std::vector<std::string_view>{"allow(x)", "cfg(test)"}));
+}
+
+TEST(TreeSitterHandlesDeathTest, PredicateOtherThanAnyOfStopsTheProcess) {
+  struct Case {
+    const char* query;
+    const char* message;
+  } cases[] = {
+      {"((identifier) @a (#eq? @a \"x\"))", "^unsupported query predicate: \"eq\\?\" in pattern 0\n"},
+      {"(function_item) @item\n((identifier) @a (#any-of? @a @a))",
+       "^unsupported query predicate: \"any-of\\?\" with a capture among its values in pattern 1\n"},
+      {"((identifier) @a (#any-of? @a))", "^unsupported query predicate: \"any-of\\?\" in pattern 0\n"},
+  };
+  const TSLanguage* rust = grammar_for_language(Language::Rust);
+  for (const Case& c : cases) {
+    QueryPtr query = compile_query(rust, c.query);
+    EXPECT_DEATH(any_of_tests(query.get()), c.message) << c.query;
+  }
+}
+
 TEST(TreeSitterHandlesDeathTest, GrammarTheRuntimeRefusesStopsTheProcess) {
   // The runtime reads a grammar's ABI version first and refuses version 0
   // before looking at anything else.

@@ -71,12 +71,6 @@ TEST(JsonRpcRequest, RefusesWithPositions) {
       {R"({"method":"m","x":[1,]})", "expected value at line 1 column 22"},
       {R"({"method":"m","id":[1,]})", "trailing comma at line 1 column 23"},
       {R"({"method":"m","id":1e400})", "number out of range at line 1 column 24"},
-      // Lines that end inside a number, wherever the number is read.
-      {R"({"id":-)", "invalid number at line 1 column 7"},
-      {R"({"method":"m","params":[1.)", "invalid number at line 1 column 26"},
-      {R"({"a":1e)", "invalid number at line 1 column 7"},
-      {R"(["m",null,2e+)", "invalid number at line 1 column 13"},
-      {"-", "invalid number at line 1 column 1"},
       {"[]", "invalid length 0, expected struct JsonRpcRequest with 3 elements at line 1 column 2"},
       {R"(["get_map",null])", "invalid length 2, expected struct JsonRpcRequest with 3 elements at line 1 column 16"},
       {R"(["get_map",null,1,2])", "trailing characters at line 1 column 19"},
@@ -85,6 +79,44 @@ TEST(JsonRpcRequest, RefusesWithPositions) {
       {R"(["get_map",null,1)", "EOF while parsing a list at line 1 column 17"},
       {R"([5,null,1])", "invalid type: integer `5`, expected a string at line 1 column 2"},
       {R"(["m",null,1] ])", "trailing characters at line 1 column 14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(outcome(read_json_rpc_request(c.line)), c.expected);
+  }
+}
+
+// A line that ends inside a number: where the number is read as a value
+// (the line itself, an element, `id`, `method`, `params` or inside them) the
+// line ends before a value; only as the value of a member the request does
+// not read is it an invalid number.
+TEST(JsonRpcRequest, NumberCutShortAtTheLineEnd) {
+  const std::string eof = "EOF while parsing a value at line 1 column ";
+  const std::string invalid = "invalid number at line 1 column ";
+  struct Case {
+    std::string line;
+    std::string expected;
+  } cases[] = {
+      {"-", eof + "1"},
+      {"1.", eof + "2"},
+      {"1e", eof + "2"},
+      {"1e+", eof + "3"},
+      {"1.5E-", eof + "5"},
+      {"-0.", eof + "3"},
+      {"   1e+", eof + "6"},
+      {"[-", eof + "2"},
+      {R"(["get_map",null,1.)", eof + "18"},
+      {R"(["get_map",[1e)", eof + "14"},
+      {R"({"id":-)", eof + "7"},
+      {R"({"id":1.5E-)", eof + "11"},
+      {R"({"method":-0.)", eof + "13"},
+      {R"({"params":1e+)", eof + "13"},
+      {R"({"method":"m","params":[1.)", eof + "26"},
+      {R"({"jsonrpc":"2.0","id":1,"method":"get_map","params":{"path":1.)", eof + "62"},
+      {R"(  {"id":-)", eof + "9"},
+      {R"({"x":-)", invalid + "6"},
+      {R"({"jsonrpc":"2.0","extra":[1e)", invalid + "28"},
+      {R"({"method":"m","x":{"y":[0,-0.)", invalid + "29"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,8 @@ TEST(McpMethods, PingAndToolsList) {
   EXPECT_EQ(*schema.find("type"), JsonValue("object"));
   const JsonObject& properties = schema.find("properties")->as_object();
   EXPECT_EQ(to_json(*properties.find("path")->as_object().find("type")), R"("string")");
-  EXPECT_EQ(to_json(*properties.find("path")->as_object().find("default")), R"(".")");
+  // Without a path, a call maps the client's project, which no default can say.
+  EXPECT_EQ(properties.find("path")->as_object().find("default"), nullptr);
   EXPECT_EQ(to_json(*properties.find("budget")->as_object().find("anyOf")),
             R"([{"minimum":1,"type":"integer"},{"type":"string"}])");
   EXPECT_EQ(*properties.find("budget")->as_object().find("default"), JsonValue(tool_default_budget()));
@@ -590,6 +592,72 @@ TEST(McpMethods, LeaveEverythingElseAsItWas) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(respond(c.line), c.response);
   }
+}
+
+// A tools/call that names no directory maps the client's first root: asked
+// for under a handshake (once, and again after the client says they
+// changed), brought by the call itself without one; the server's working
+// directory when the client offers no roots.
+TEST(McpMethods, ToolsCallWithoutPathMapsTheClientsProject) {
+  TempTree tree;
+  tree.write("project/a.py", "def alpha():\n    pass\n");
+  tree.write("other/b.py", "def beta():\n    pass\n");
+  const std::string project = tree.path("project");
+  const std::string other = tree.path("other");
+  std::vector<std::string> asked;
+  std::string first_root = project;
+  Notifications notifications{.ask = [&](std::string_view method) -> std::optional<Result<JsonValue>> {
+    asked.emplace_back(method);
+    return parse_json_value(R"({"roots":[{"uri":"file://)" + first_root + R"("},{"uri":"file:///"}]})");
+  }};
+  // The root of the map a line's answer holds, or the answer when it holds none.
+  const auto mapped = [](ServerSession& session, const std::string& line) -> std::string {
+    const std::string response = handle_request_line(session, line).value_or(kNone);
+    Result<JsonValue> parsed = parse_json_value(response);
+    if (!parsed) return response;
+    const JsonValue* result = parsed->as_object().find("result");
+    const JsonValue* content = result ? result->as_object().find("structuredContent") : nullptr;
+    if (content == nullptr) return response;
+    return content->as_object().find("root")->as_string();
+  };
+  const std::string call = R"({"id":2,"method":"tools/call","params":{"name":"get_map","arguments":{"budget":100}}})";
+  const std::string no_arguments = R"({"id":3,"method":"tools/call","params":{"name":"get_map"}})";
+
+  ServerSession session({}, notifications);
+  EXPECT_NE(handle_request_line(
+                session, R"({"id":1,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{"roots":{"listChanged":true}}}})"),
+            std::nullopt);
+  EXPECT_EQ(handle_request_line(session, R"({"method":"notifications/initialized"})"), std::nullopt);
+  EXPECT_EQ(mapped(session, call), project);
+  EXPECT_EQ(mapped(session, no_arguments), project);
+  EXPECT_EQ(mapped(session, R"({"id":4,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + other + R"("}}})"),
+            other);
+  EXPECT_EQ(asked, std::vector<std::string>{"roots/list"});
+  first_root = other;
+  EXPECT_EQ(handle_request_line(session, R"({"method":"notifications/roots/list_changed"})"), std::nullopt);
+  EXPECT_EQ(mapped(session, call), other);
+  EXPECT_EQ(asked.size(), 2u);
+  // A client that offers no roots: the working directory, without asking.
+  EXPECT_NE(handle_request_line(session, R"({"id":5,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{}}})"),
+            std::nullopt);
+  EXPECT_EQ(mapped(session, call), std::filesystem::current_path().string());
+  EXPECT_EQ(asked.size(), 2u);
+
+  // 2026-07-28: the call without roots is answered with a request for them,
+  // and the call that brings them maps the first.
+  const std::string meta =
+      R"("_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{"roots":{}}})";
+  EXPECT_EQ(respond(R"({"id":6,"method":"tools/call","params":{)" + meta + R"(,"name":"get_map","arguments":{}}})"),
+            R"({"id":6,"jsonrpc":"2.0","result":{"_meta":{"io.modelcontextprotocol/serverInfo":{"name":"brevlo","version":")" BREVLO_VERSION
+            R"("}},"inputRequests":{"roots":{"method":"roots/list"}},"resultType":"input_required"}})");
+  ServerSession stateless;
+  EXPECT_EQ(mapped(stateless, R"({"id":7,"method":"tools/call","params":{)" + meta +
+                                  R"(,"name":"get_map","arguments":{},"inputResponses":{"roots":{"roots":[{"uri":"file://)" +
+                                  project + R"("}]}}}})"),
+            project);
+  EXPECT_EQ(mapped(stateless, R"({"id":8,"method":"tools/call","params":{)" + meta + R"(,"name":"get_map","arguments":{"path":")" +
+                                  other + R"("}}})"),
+            other);
 }
 
 }  // namespace

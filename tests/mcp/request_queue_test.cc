@@ -179,6 +179,67 @@ TEST(RequestQueue, ReaderActsOnCancelsAndQueuesTheRest) {
   }
 }
 
+// The client's answer to the server's own request reaches the request that
+// waits for it, from the reader's thread; any other answer is a line like
+// any other, refused as a request; a cancel ends the wait.
+TEST(RequestQueue, AnswersReachTheRequestThatWaits) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  RequestQueue queue;
+  std::thread reader_thread([&] {
+    LineReader reader(pipe_fds[0]);
+    read_requests(reader, queue);
+  });
+  auto send = [&](const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(::write(pipe_fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  const auto outcome = [](const std::optional<Result<JsonValue>>& answer) -> std::string {
+    if (!answer) return "none";
+    return *answer ? to_json(**answer) : "error: " + answer->error().message;
+  };
+  // Bounds that only a lost answer reaches.
+  constexpr std::chrono::seconds kLong{60};
+
+  send(R"({"method":"tools/call","id":1})");
+  EXPECT_EQ(describe(queue.take()), "tools/call#1");
+  const JsonValue asked("brevlo-1");
+  queue.expect_answer(asked);
+  send(R"({"jsonrpc":"2.0","id":"other","result":{}})");
+  send(R"({"method":"later","id":2})");
+  send(R"({"jsonrpc":"2.0","id":"brevlo-1","result":{"roots":[]}})");
+  EXPECT_EQ(outcome(queue.await_answer(asked, kLong)), R"({"roots":[]})");
+  EXPECT_FALSE(queue.finish());
+  // The stray answer and the request behind it wait in their order.
+  EXPECT_EQ(describe(queue.take()), "invalid");
+  (void)queue.finish();
+  EXPECT_EQ(describe(queue.take()), "later#2");
+
+  const JsonValue refused("brevlo-2");
+  queue.expect_answer(refused);
+  send(R"({"jsonrpc":"2.0","id":"brevlo-2","error":{"code":-32601,"message":"no roots here"}})");
+  EXPECT_EQ(outcome(queue.await_answer(refused, kLong)), "error: the client answered with an error: no roots here");
+  // Once answered, the same id is a stray line.
+  send(R"({"jsonrpc":"2.0","id":"brevlo-2","result":{}})");
+  (void)queue.finish();
+  EXPECT_EQ(describe(queue.take()), "invalid");
+  (void)queue.finish();
+
+  send(R"({"method":"tools/call","id":3})");
+  EXPECT_EQ(describe(queue.take()), "tools/call#3");
+  queue.expect_answer(JsonValue("brevlo-3"));
+  EXPECT_EQ(outcome(queue.await_answer(JsonValue("brevlo-3"), std::chrono::milliseconds(1))), "none");
+  queue.expect_answer(JsonValue("brevlo-4"));
+  send(R"({"method":"notifications/cancelled","params":{"requestId":3}})");
+  EXPECT_EQ(outcome(queue.await_answer(JsonValue("brevlo-4"), kLong)), "none");
+  EXPECT_TRUE(queue.finish());
+
+  ::close(pipe_fds[1]);
+  EXPECT_EQ(describe(queue.take()), "end");
+  reader_thread.join();
+  ::close(pipe_fds[0]);
+}
+
 // The reader on its own thread while the answering thread works: a cancel
 // written while a request is in progress reaches the work through the flag.
 TEST(RequestQueue, CancelReachesTheWorkFromTheReaderThread) {
