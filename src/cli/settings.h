@@ -40,6 +40,9 @@ struct Settings {
   // BREVLO_WATCH, on or off: whether the server watches the trees it keeps
   // for changes rather than walking them on every request.
   TreeWatch::Mode watch = TreeWatch::Mode::On;
+  // BREVLO_HISTORY, on or off; none when unset: `map` and the plain get_map
+  // method then rank without the repository's history, the MCP tool with it.
+  std::optional<bool> history = {};
 };
 
 // What the command line says of the settings: each option given wins over

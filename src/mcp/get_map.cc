@@ -84,7 +84,9 @@ std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, con
   Result<GetMapParams> params = read_get_map_params(call.params);
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
   std::variant<std::string, JsonRpcError> text =
-      get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations)},
+      get_map_text(session, *params,
+                   RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations),
+                                  .history = session.options().history.value_or(false)},
                    session.options().languages.value_or(LanguageSelection::first_languages()), nullptr,
                    call.cancellation);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "discovery/root.h"
+#include "discovery/git_history.h"
 #include "indexer/build_context_map.h"
 #include "indexer/index_files.h"
 
@@ -113,7 +114,7 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
   if (cache_ && options_.watch != TreeWatch::Mode::Off) {
     if (Result<std::string> resolved = resolve_root(root)) {
       tree = watched_tree(*resolved);
-      key = AnswerKey{.token_budget = token_budget, .ranking = ranking, .languages = languages};
+      key = AnswerKey{.token_budget = token_budget, .ranking = ranking, .languages = languages, .history_head = {}};
       // Focus paths as the run resolves them, links followed.
       for (std::string& path : key->ranking.focus.paths) {
         Result<std::string> below = path_below_root(*resolved, path);
@@ -122,6 +123,10 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
           break;
         }
         path = std::move(*below);
+      }
+      if (key && key->ranking.history && key->ranking.ranking == Ranking::References &&
+          !key->ranking.focus.paths.empty()) {
+        if (std::optional<RepositoryHead> head = find_repository_head(*resolved)) key->history_head = head->commit;
       }
     }
   }

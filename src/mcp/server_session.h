@@ -42,6 +42,9 @@ struct ServerOptions {
   // BREVLO_WATCH: whether the trees the memory cache holds are watched for
   // changes instead of walked on every request.
   TreeWatch::Mode watch = TreeWatch::Mode::On;
+  // BREVLO_HISTORY; none when unset: the plain get_map method then ranks
+  // without the repository's history and the get_map tool with it.
+  std::optional<bool> history{};
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -111,6 +114,9 @@ class ServerSession {
     std::uint64_t token_budget = 0;
     RankingRequest ranking;
     LanguageSelection languages;
+    // The HEAD commit when the ranking reads the history: a commit moves it
+    // without changing a file of the tree.
+    std::string history_head;
 
     bool operator==(const AnswerKey&) const = default;
   };

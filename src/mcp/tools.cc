@@ -97,7 +97,8 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
   std::optional<Ranking> chosen = session.options().ranking;
   const JsonValue* named = call.arguments.find("ranking");
   if (named != nullptr) chosen = *ranking_named(named->as_string());
-  RankingRequest ranking{.ranking = chosen.value_or(Ranking::References)};
+  RankingRequest ranking{.ranking = chosen.value_or(Ranking::References),
+                         .history = session.options().history.value_or(true)};
   if (const JsonValue* focus = call.arguments.find("focus")) {
     for (const JsonValue& path : focus->as_array()) ranking.focus.paths.push_back(path.as_string());
   }

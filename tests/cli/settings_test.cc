@@ -25,7 +25,8 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     std::map<std::string, std::string> environment;
     if (value.empty()) {
       environment = {{"BREVLO_THREADS", ""},  {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""},
-                     {"BREVLO_LANGUAGES", ""}, {"BREVLO_FOCUS", ""},   {"BREVLO_MENTIONS", ""}};
+                     {"BREVLO_LANGUAGES", ""}, {"BREVLO_FOCUS", ""},   {"BREVLO_MENTIONS", ""},
+                     {"BREVLO_HISTORY", ""}};
     }
     Result<Settings> settings = settings_from(environment);
     ASSERT_TRUE(settings.ok()) << value;
@@ -36,6 +37,25 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     EXPECT_EQ(map_ranking(*settings), RankingRequest{.ranking = Ranking::Declarations});
     EXPECT_EQ(settings->cache_bytes, std::uint64_t{1} << 30);
     EXPECT_FALSE(settings->languages.has_value());
+    // Unset, not off: the MCP tool then reads the history.
+    EXPECT_EQ(settings->history, std::nullopt);
+  }
+}
+
+// BREVLO_HISTORY asks `map` (and the plain method) for the history, or tells
+// the tool to do without it.
+TEST(ReadSettings, History) {
+  struct Case {
+    const char* value;
+    std::optional<bool> history;
+    bool map_history;
+  } cases[] = {{"on", true, true}, {"off", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Result<Settings> settings = settings_from({{"BREVLO_HISTORY", c.value}, {"BREVLO_FOCUS", "a.rs"}});
+    ASSERT_TRUE(settings.ok());
+    EXPECT_EQ(settings->history, c.history);
+    EXPECT_EQ(map_ranking(*settings).history, c.map_history);
   }
 }
 
@@ -106,6 +126,8 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       {"BREVLO_CACHE_DIR", "~/cache", "invalid value '~/cache' for BREVLO_CACHE_DIR" + folder},
       {"BREVLO_CACHE_DIR", "Off", "invalid value 'Off' for BREVLO_CACHE_DIR" + folder},
       {"BREVLO_CACHE_DIR", " /cache", "invalid value ' /cache' for BREVLO_CACHE_DIR" + folder},
+      {"BREVLO_HISTORY", "ON", "invalid value 'ON' for BREVLO_HISTORY: expected on or off"},
+      {"BREVLO_HISTORY", "1", "invalid value '1' for BREVLO_HISTORY: expected on or off"},
       {"BREVLO_CACHE_DISK_MB", "-1", "invalid value '-1' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "1G", "invalid value '1G' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_DISK_MB" + disk},
