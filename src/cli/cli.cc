@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cache/disk_cache.h"
+#include "cache/history_cache.h"
 #include "cli/colour.h"
 #include "cli/command_line.h"
 #include "cli/map_command.h"
@@ -107,6 +108,9 @@ int brevlo_main(int argc, char** argv) {
 
   std::unique_ptr<DiskCache> disk_cache = open_disk_cache(settings->disk_cache);
   settings->index.cache = disk_cache.get();
+  // Histories are kept beside the extraction cache, when it is on.
+  HistoryCache histories(disk_cache ? settings->disk_cache.folder : std::string());
+  settings->index.history = &histories;
   if (map != nullptr) {
     const bool progress = terminal_progress_wanted(environment.term, ::isatty(STDERR_FILENO) == 1);
     const bool colour = report_colour_wanted(environment, ::isatty(STDOUT_FILENO) == 1);
@@ -129,7 +133,8 @@ int brevlo_main(int argc, char** argv) {
                              .languages = settings->languages,
                              .disk_cache = disk_cache.get(),
                              .watch = settings->watch,
-                             .largest_file_bytes = settings->largest_file_bytes};
+                             .largest_file_bytes = settings->largest_file_bytes,
+                             .history = settings->history};
   if (Status served = run_mcp_server(server); !served) return fail("MCP server error: ", served.error());
   return 0;
 }

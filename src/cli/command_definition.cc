@@ -57,14 +57,16 @@ constexpr SettingHelp kCacheDirSetting{"BREVLO_CACHE_DIR", "the cache folder, or
 constexpr SettingHelp kCacheDiskSetting{"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"};
 constexpr SettingHelp kCacheMemorySetting{"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"};
 constexpr SettingHelp kWatchSetting{"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"};
+constexpr SettingHelp kHistorySetting{"BREVLO_HISTORY",
+                                      "a focus's git co-change partners, on or off [default: off; the tool: on]"};
 
 constexpr SettingHelp kAllSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,       kMentionsSetting,
                                         kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting,   kCacheMemorySetting,
-                                        kWatchSetting};
-constexpr SettingHelp kMapSettings[] = {kRankingSetting, kLanguagesSetting, kFocusSetting,    kMentionsSetting,
-                                        kThreadsSetting, kCacheDirSetting,  kCacheDiskSetting};
+                                        kWatchSetting,    kHistorySetting};
+constexpr SettingHelp kMapSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,    kMentionsSetting,
+                                        kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting, kHistorySetting};
 constexpr SettingHelp kServerSettings[] = {kRankingSetting,   kLanguagesSetting,   kThreadsSetting, kCacheDirSetting,
-                                           kCacheDiskSetting, kCacheMemorySetting, kWatchSetting};
+                                           kCacheDiskSetting, kCacheMemorySetting, kWatchSetting,   kHistorySetting};
 
 constexpr CommandSpec kSubcommands[] = {
     {"map", "Generate a context map for the current directory", kMapArgs, {}, kMapPositionals, kMapSettings},

@@ -159,6 +159,10 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup, const SettingOpt
     settings.languages = parse_language_selection(languages->text);
     if (!settings.languages) return refused(languages->source, languages->text, expected_languages());
   }
+  if (auto text = value_of("BREVLO_HISTORY")) {
+    if (*text != "on" && *text != "off") return refused("BREVLO_HISTORY", *text, "expected on or off");
+    settings.history = *text == "on";
+  }
   if (Status read = read_disk_cache(value_of, settings.disk_cache); !read) return read.error();
   if (auto text = value_of("BREVLO_WATCH")) {
     if (*text == "on") {
@@ -173,8 +177,11 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup, const SettingOpt
 }
 
 RankingRequest map_ranking(const Settings& settings) {
-  if (!settings.focus.empty()) return RankingRequest{.ranking = Ranking::References, .focus = settings.focus};
-  return RankingRequest{.ranking = settings.ranking.value_or(Ranking::Declarations)};
+  const bool history = settings.history.value_or(false);
+  if (!settings.focus.empty()) {
+    return RankingRequest{.ranking = Ranking::References, .focus = settings.focus, .history = history};
+  }
+  return RankingRequest{.ranking = settings.ranking.value_or(Ranking::Declarations), .history = history};
 }
 
 Result<Settings> read_process_settings(const SettingOptions& options) {

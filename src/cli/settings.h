@@ -44,6 +44,9 @@ struct Settings {
   // and the plain get_map method then take files of any size the machine can
   // hold, the MCP tool those up to its default.
   std::optional<std::uint64_t> largest_file_bytes = {};
+  // BREVLO_HISTORY, on or off; none when unset: `map` and the plain get_map
+  // method then rank without the repository's history, the MCP tool with it.
+  std::optional<bool> history = {};
 };
 
 // What the command line says of the settings: each option given wins over

@@ -1,17 +1,35 @@
 #include "indexer/build_context_map.h"
 
+#include <future>
+#include <memory>
 #include <utility>
 
+#include "cache/history_cache.h"
+#include "discovery/git_history.h"
 #include "discovery/root.h"
 #include "indexer/index_files.h"
+#include "ranking/co_change.h"
 
 namespace brevlo {
+namespace {
+
+// The history of the repository that holds `resolved_root`, or null when
+// there is none to read.
+std::shared_ptr<const ChangeHistory> load_history(const std::string& resolved_root, HistoryCache* cache) {
+  std::optional<RepositoryHead> head = find_repository_head(resolved_root);
+  if (!head) return nullptr;
+  if (cache != nullptr) return cache->history(*head, HistoryLimits{});
+  return std::make_shared<const ChangeHistory>(read_change_history(*head));
+}
+
+}  // namespace
 
 Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& request,
                                     const IndexOptions& options, const LanguageSelection& languages) {
   // Focus paths are checked before the walk, so that a wrong one is told at
   // once, and handed to the ranking relative to the root.
   RankingRequest ranking = request;
+  std::future<std::shared_ptr<const ChangeHistory>> history;
   if (!ranking.focus.paths.empty()) {
     Result<std::string> resolved = resolve_root(root);
     if (!resolved) return resolved.error();
@@ -19,6 +37,11 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
       Result<std::string> below = path_below_root(*resolved, path);
       if (!below) return below.error();
       path = std::move(*below);
+    }
+    // Only a focus has partners in the history. It is read on a thread of
+    // its own while the tree is walked and parsed, which do not need it.
+    if (ranking.history && ranking.ranking == Ranking::References) {
+      history = std::async(std::launch::async, load_history, *resolved, options.history);
     }
   }
   Result<Discovery> found = discover(root, gathering_for(ranking), options, languages);
@@ -30,6 +53,10 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   IndexedTree& tree = discovery.indexed;
   tree.extents = {};
   RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
+  const std::shared_ptr<const ChangeHistory> read = history.valid() ? history.get() : nullptr;
+  if (read != nullptr) {
+    input.priors.push_back(co_change_prior(*read, ranking.focus.paths, tree.files, input.records.size()));
+  }
   const SymbolOrder order = rank_symbols(ranking, input);
   if (cancelled(options.cancellation)) return Error("cancelled");
   // The uses are done with: freed before the map is made.

@@ -23,6 +23,7 @@ class IndexProgress : public WalkProgress {
 
 class ExtractionCache;
 class TreeWatch;
+class HistoryCache;
 
 // How one indexing run works, read once at the entry and passed down. None of
 // it but `user` and the largest file change what a run gives, only whether it
@@ -37,6 +38,9 @@ struct IndexOptions {
   // Extraction results kept from earlier runs, looked up and refreshed by this
   // one; null reads and parses every file.
   ExtractionCache* cache = nullptr;
+  // Repository histories kept from earlier runs, for a ranking that asks for
+  // history; null reads the history again each time.
+  HistoryCache* history = nullptr;
   // Once raised, the walk stops at the next directory and the indexing inside
   // the files being parsed, and the run fails; the cache keeps the files read
   // whole before.

@@ -87,7 +87,9 @@ std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, con
   // The method sets no limit of its own: what it maps stays what it was.
   if (session.options().largest_file_bytes) params->largest_file_bytes = *session.options().largest_file_bytes;
   std::variant<std::string, JsonRpcError> text =
-      get_map_text(session, *params, RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations)},
+      get_map_text(session, *params,
+                   RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations),
+                                  .history = session.options().history.value_or(false)},
                    session.options().languages.value_or(LanguageSelection::first_languages()), nullptr,
                    call.cancellation);
   if (auto* error = std::get_if<JsonRpcError>(&text)) return std::move(*error);

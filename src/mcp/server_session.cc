@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "discovery/root.h"
+#include "discovery/git_history.h"
 #include "indexer/build_context_map.h"
 #include "indexer/index_files.h"
 
@@ -118,7 +119,8 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
       key = AnswerKey{.token_budget = token_budget,
                       .ranking = ranking,
                       .languages = languages,
-                      .largest_file_bytes = largest_file_bytes};
+                      .largest_file_bytes = largest_file_bytes,
+                      .history_head = {}};
       // Focus paths as the run resolves them, links followed.
       for (std::string& path : key->ranking.focus.paths) {
         Result<std::string> below = path_below_root(*resolved, path);
@@ -127,6 +129,10 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
           break;
         }
         path = std::move(*below);
+      }
+      if (key && key->ranking.history && key->ranking.ranking == Ranking::References &&
+          !key->ranking.focus.paths.empty()) {
+        if (std::optional<RepositoryHead> head = find_repository_head(*resolved)) key->history_head = head->commit;
       }
     }
   }

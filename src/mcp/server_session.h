@@ -45,6 +45,9 @@ struct ServerOptions {
   // BREVLO_MAX_FILE_MB in bytes, none when unset: the plain get_map method
   // then takes files of any size, the tool those up to its default.
   std::optional<std::uint64_t> largest_file_bytes = {};
+  // BREVLO_HISTORY; none when unset: the plain get_map method then ranks
+  // without the repository's history and the get_map tool with it.
+  std::optional<bool> history{};
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -117,6 +120,9 @@ class ServerSession {
     LanguageSelection languages;
     // The tool and the plain method pass over files past different sizes.
     std::uint64_t largest_file_bytes = 0;
+    // The HEAD commit when the ranking reads the history: a commit moves it
+    // without changing a file of the tree.
+    std::string history_head;
 
     bool operator==(const AnswerKey&) const = default;
   };

@@ -110,7 +110,8 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
   std::optional<Ranking> chosen = session.options().ranking;
   const JsonValue* named = call.arguments.find("ranking");
   if (named != nullptr) chosen = *ranking_named(named->as_string());
-  RankingRequest ranking{.ranking = chosen.value_or(Ranking::References)};
+  RankingRequest ranking{.ranking = chosen.value_or(Ranking::References),
+                         .history = session.options().history.value_or(true)};
   if (const JsonValue* focus = call.arguments.find("focus")) {
     if (focus->as_array().size() > kMaxFocusPaths) {
       return ToolResult{"focus names " + std::to_string(focus->as_array().size()) + " paths; at most " +

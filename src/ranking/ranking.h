@@ -30,6 +30,10 @@ struct RankingRequest {
   Ranking ranking = Ranking::Declarations;
   // For the references ranking; see focus.h for how its paths are given.
   Focus focus{};
+  // Whether the references ranking, under a focus, takes the files that
+  // changed together with it in the repository's history as near it (see
+  // co_change_prior).
+  bool history = false;
 
   bool operator==(const RankingRequest&) const = default;
 };

@@ -44,21 +44,40 @@ FocusedNames focused_names(const FocusRanks& ranks) {
   return FocusedNames{.mentioned = &ranks.nodes.mentioned_name, .used_by_focus = &ranks.around.used_by_focus};
 }
 
-// The focus files and the hand-written files near the focus that have
-// declarations, each list by counterpart first, then focused rank, then path.
-void focus_files(const std::vector<FileEntry>& files, const std::vector<double>& weights, const FocusRanks& ranks,
-                 std::vector<std::uint32_t>& focused, std::vector<std::uint32_t>& near) {
+// Per entry: how near the NearFocus priors hold it, the largest of their
+// values; all 0 without such a prior.
+std::vector<double> near_priors(const std::vector<FilePrior>& priors, std::size_t entries) {
+  std::vector<double> nearness(entries, 0.0);
+  for (const FilePrior& prior : priors) {
+    if (prior.kind != FilePrior::Kind::NearFocus) continue;
+    for (std::size_t f = 0; f < entries && f < prior.values.size(); ++f) {
+      nearness[f] = std::max(nearness[f], prior.values[f]);
+    }
+  }
+  return nearness;
+}
+
+// The focus files and the files near the focus that have declarations, each
+// list by counterpart first, then by how near a prior holds it, then focused
+// rank, then path. A near file made by a program is left out unless a prior
+// holds it near: what changed together with the focus is needed whoever
+// wrote it.
+void focus_files(const std::vector<FileEntry>& files, const std::vector<double>& weights,
+                 const std::vector<FilePrior>& priors, const FocusRanks& ranks, std::vector<std::uint32_t>& focused,
+                 std::vector<std::uint32_t>& near) {
+  const std::vector<double> nearness = near_priors(priors, files.size());
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     if (files[f].symbols.empty()) continue;
     if (ranks.nodes.focus[f]) {
       focused.push_back(f);
-    } else if (ranks.around.near[f] && hand_written(weights[f])) {
+    } else if (ranks.around.near[f] && (hand_written(weights[f]) || nearness[f] > 0)) {
       near.push_back(f);
     }
   }
   const std::vector<std::uint8_t>& counterpart = ranks.around.counterpart;
   const auto by_rank_then_path = [&](std::uint32_t a, std::uint32_t b) {
     if (counterpart[a] != counterpart[b]) return counterpart[a] > counterpart[b];
+    if (nearness[a] != nearness[b]) return nearness[a] > nearness[b];
     if (ranks.rank[a] != ranks.rank[b]) return ranks.rank[a] > ranks.rank[b];
     return files[a].path < files[b].path;
   };
@@ -117,7 +136,7 @@ SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const
   if (ranks.nodes.any) {
     std::vector<std::uint32_t> focused_files;
     std::vector<std::uint32_t> near_files;
-    focus_files(files, tree.weights, ranks, focused_files, near_files);
+    focus_files(files, tree.weights, input.priors, ranks, focused_files, near_files);
     interleave.take_rounds(focused_files, kFocusDeclarations);
     interleave.take_mentioned(kMentionedDeclarations);
     interleave.take_one_each(near_files);

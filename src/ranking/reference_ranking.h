@@ -60,8 +60,10 @@ std::vector<std::vector<double>> reference_scores(const std::vector<FileEntry>& 
 // mentioned names. The order then starts with up to eight of the focus
 // files' declarations, signatures shortened to 80 bytes; then up to sixteen
 // mentioned declarations; then one declaration of each hand-written file
-// near the focus, by the focused rank (see FocusNeighbourhood). The rest
-// follows as without a focus. Mentioned names and names the focus files use
+// near the focus, by the focused rank (see FocusNeighbourhood). Files a
+// NearFocus prior holds are near even if made by a program, and come first
+// among the near files after the focus files' tests and subjects, the
+// nearest first. The rest follows as without a focus. Mentioned names and names the focus files use
 // score sixteen times their uses.
 SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const Focus& focus);
 

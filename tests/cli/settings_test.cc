@@ -26,7 +26,8 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     std::map<std::string, std::string> environment;
     if (value.empty()) {
       environment = {{"BREVLO_THREADS", ""},  {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""},
-                     {"BREVLO_LANGUAGES", ""}, {"BREVLO_FOCUS", ""},   {"BREVLO_MENTIONS", ""}};
+                     {"BREVLO_LANGUAGES", ""}, {"BREVLO_FOCUS", ""},   {"BREVLO_MENTIONS", ""},
+                     {"BREVLO_HISTORY", ""}};
     }
     Result<Settings> settings = settings_from(environment);
     ASSERT_TRUE(settings.ok()) << value;
@@ -39,6 +40,25 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     EXPECT_FALSE(settings->languages.has_value());
     EXPECT_FALSE(settings->largest_file_bytes.has_value());
     EXPECT_EQ(settings->index.largest_file_bytes, std::numeric_limits<std::uint64_t>::max());
+    // Unset, not off: the MCP tool then reads the history.
+    EXPECT_EQ(settings->history, std::nullopt);
+  }
+}
+
+// BREVLO_HISTORY asks `map` (and the plain method) for the history, or tells
+// the tool to do without it.
+TEST(ReadSettings, History) {
+  struct Case {
+    const char* value;
+    std::optional<bool> history;
+    bool map_history;
+  } cases[] = {{"on", true, true}, {"off", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Result<Settings> settings = settings_from({{"BREVLO_HISTORY", c.value}, {"BREVLO_FOCUS", "a.rs"}});
+    ASSERT_TRUE(settings.ok());
+    EXPECT_EQ(settings->history, c.history);
+    EXPECT_EQ(map_ranking(*settings).history, c.map_history);
   }
 }
 
@@ -122,6 +142,8 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       {"BREVLO_MAX_FILE_MB", "1.5", "invalid value '1.5' for BREVLO_MAX_FILE_MB" + largest},
       {"BREVLO_MAX_FILE_MB", "Off", "invalid value 'Off' for BREVLO_MAX_FILE_MB" + largest},
       {"BREVLO_MAX_FILE_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_MAX_FILE_MB" + largest},
+      {"BREVLO_HISTORY", "ON", "invalid value 'ON' for BREVLO_HISTORY: expected on or off"},
+      {"BREVLO_HISTORY", "1", "invalid value '1' for BREVLO_HISTORY: expected on or off"},
       {"BREVLO_CACHE_DISK_MB", "-1", "invalid value '-1' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "1G", "invalid value '1G' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_CACHE_DISK_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_DISK_MB" + disk},

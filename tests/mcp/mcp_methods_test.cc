@@ -11,6 +11,7 @@
 #include "context_map/context_map_json.h"
 #include "json/json_string.h"
 #include "indexer/build_context_map.h"
+#include "support/git_repository.h"
 #include "support/source_tree.h"
 #include "support/temp_tree.h"
 #include "mcp/request_lines.h"
@@ -144,6 +145,41 @@ TEST(McpMethods, PingAndToolsList) {
   // The same list whatever the params (a cursor, say).
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list","params":{"cursor":"x"}})"), listed);
   EXPECT_EQ(respond(R"({"id":"t","method":"tools/list"})"), listed);
+}
+
+// The tool reads the repository's history unless the server's setting says
+// off; the plain method only when it says on.
+ServerOptions history_set(bool on) {
+  ServerOptions options;
+  options.history = on;
+  return options;
+}
+
+TEST(McpMethods, TheToolReadsHistoryByDefaultThePlainMethodWhenAsked) {
+  if (!testing::GitRepository::git_installed()) GTEST_SKIP() << "git is not installed";
+  TempTree tree;
+  testing::GitRepository repository(tree, "r");
+  testing::make_partner_project(tree, repository);
+  const std::string root = tree.path("r");
+  auto map_text = [&](bool history) {
+    RankingRequest request{.ranking = Ranking::References, .history = history};
+    request.focus.paths = {"src/focus.py"};
+    Result<FittedMap> fitted = build_context_map(root, 130, request);
+    EXPECT_TRUE(fitted.ok());
+    return *serialize_context_map(fitted->map);
+  };
+  const std::string with = map_text(true);
+  const std::string without = map_text(false);
+  ASSERT_NE(with, without);
+  const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" +
+                           root + R"(","budget":130,"focus":["src/focus.py"]}}})";
+  EXPECT_EQ(respond(call), tool_text("1", with, false));
+  EXPECT_EQ(respond(call, history_set(true)), tool_text("1", with, false));
+  EXPECT_EQ(respond(call, history_set(false)), tool_text("1", without, false));
+
+  // The plain method has no focus: history on or off, its map is the same.
+  const std::string plain = R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","budget":130}})";
+  EXPECT_EQ(respond(plain, history_set(true)), respond(plain));
 }
 
 TEST(McpMethods, ToolsCallRunsGetMap) {

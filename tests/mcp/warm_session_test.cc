@@ -21,6 +21,8 @@
 #include "cache/memory_cache.h"
 #include "cache/racily_clean.h"
 #include "mcp/server.h"
+#include "indexer/build_context_map.h"
+#include "support/git_repository.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {
@@ -350,6 +352,39 @@ TEST(WarmSession, RequestsOfOtherLanguagesShareTheCache) {
   // the languages a run reads are dropped when its walk did not yield them.
   EXPECT_TRUE(session.cache()->contains(tree.path("include/list.h")));
   EXPECT_FALSE(session.cache()->contains(tree.path("cmd/main.go")));
+}
+
+}  // namespace
+}  // namespace brevlo
+
+namespace brevlo {
+namespace {
+
+// A commit moves HEAD without changing a file of the tree: a warm focused
+// answer that reads the history is made again, not given as before.
+TEST(WarmSession, ACommitChangesAnAnswerThatReadsTheHistory) {
+  if (!testing::GitRepository::git_installed()) GTEST_SKIP() << "git is not installed";
+  TempTree tree;
+  testing::GitRepository repository(tree, "r");
+  testing::make_partner_project(tree, repository);
+  // Changed together in the work tree, not yet committed.
+  tree.write("r/src/focus.py", "def focus_function():\n    pass\n\n\nclass FocusThing:\n    pass\n# 3\n");
+  tree.write("r/src/lonely.py", "def lonely_function():\n    pass\n");
+  ServerOptions options;
+  options.cache_bytes = std::uint64_t{1} << 26;
+  ServerSession session(options);
+  RankingRequest request{.ranking = Ranking::References, .history = true};
+  request.focus.paths = {"src/focus.py"};
+  const std::string root = tree.path("r");
+  auto fresh = [&] { return build_context_map(root, 130, request)->map; };
+  auto warm = [&] { return session.build_map(root, 130, request, LanguageSelection::first_languages())->map; };
+  const ContextMap before = fresh();
+  EXPECT_EQ(warm(), before);
+  EXPECT_EQ(warm(), before);
+  ASSERT_TRUE(repository.run("add -A && git commit -q -m again"));
+  const ContextMap after = fresh();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(warm(), after);
 }
 
 }  // namespace
