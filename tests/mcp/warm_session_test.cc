@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -377,7 +378,9 @@ TEST(WarmSession, ACommitChangesAnAnswerThatReadsTheHistory) {
   request.focus.paths = {"src/focus.py"};
   const std::string root = tree.path("r");
   auto fresh = [&] { return build_context_map(root, 130, request)->map; };
-  auto warm = [&] { return session.build_map(root, 130, request, LanguageSelection::first_languages())->map; };
+  auto warm = [&] { return session.build_map(root, 130, request, LanguageSelection::first_languages(),
+                                             std::numeric_limits<std::uint64_t>::max())
+                                 ->map; };
   const ContextMap before = fresh();
   EXPECT_EQ(warm(), before);
   EXPECT_EQ(warm(), before);
