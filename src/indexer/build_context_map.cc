@@ -8,6 +8,7 @@
 #include "discovery/git_history.h"
 #include "discovery/root.h"
 #include "indexer/index_files.h"
+#include "languages/provided_names.h"
 #include "ranking/co_change.h"
 
 namespace brevlo {
@@ -53,6 +54,7 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   IndexedTree& tree = discovery.indexed;
   tree.extents = {};
   RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
+  input.provided = language_provides;
   const std::shared_ptr<const ChangeHistory> read = history.valid() ? history.get() : nullptr;
   if (read != nullptr) {
     input.priors.push_back(co_change_prior(*read, ranking.focus.paths, tree.files, input.records.size()));

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "languages/provided_names.h"
 #include "ranking/ranking.h"
 #include "ranking/ranking_input.h"
 
@@ -75,6 +76,7 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
   digest_ = tree_digest(root_, tree);
   const RankingRequest request{.ranking = Ranking::References};
   RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
+  input.provided = language_provides;
   const SymbolOrder order = rank_symbols(request, input);
 
   files_ = std::move(tree.files);

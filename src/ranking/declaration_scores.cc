@@ -50,10 +50,12 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
   // A name's uses are shared among the files declaring it by their
   // weights: a common word that a hand-written module declares beside a
   // few bundles of third-party code is most likely used for the module's.
-  std::vector<double> declarers_weight(graph.ids.size(), 0.0);
+  // The share goes by all the files declaring its text, whichever of the
+  // text's names each one declares (see NameGraph).
+  std::vector<double> declarers_weight(graph.ids.size(), 0.0);  // per first name of a text
   for (std::size_t n = 0; n < graph.ids.size(); ++n) {
     for (const std::uint32_t* f = graph.declarers.begin(n); f != graph.declarers.end(n); ++f) {
-      declarers_weight[n] += weights[*f];
+      declarers_weight[graph.first[n]] += weights[*f];
     }
   }
 
@@ -66,6 +68,7 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
   name_index.resize(files.size());
   result.repeat_share.resize(graph.ids.size());
   for (std::size_t n = 0; n < graph.ids.size(); ++n) {
+    if (graph.first[n] != n) continue;
     // Never above 1: keys only fall as declarations are taken.
     result.repeat_share[n] = std::min(1.0, 1 / (declarers_weight[n] * first_share(declarers_weight[n])));
   }
@@ -76,15 +79,16 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
     scores[f].reserve(symbols.size());
     name_index[f].reserve(symbols.size());
     for (const SymbolEntry& symbol : symbols) {
-      const std::uint32_t n = graph.index_of(name_id(symbol.name));
+      const std::uint32_t n = graph.index_of(name_id(symbol.name), f);
+      const std::uint32_t text = graph.first[n];
       double used_by = users_rank[n];
       if (graph.used.holds(f, n)) used_by -= user_weight[f];
-      used_by *= weights[f] * first_share(declarers_weight[n]) * graph.specificity[n];
+      used_by *= weights[f] * first_share(declarers_weight[text]) * graph.specificity[n];
       if (focused.is_mentioned(n)) used_by *= kMentionBoost;
       // What the focus uses leads its declarer's list.
       if (focused.is_used_by_focus(n)) used_by *= kFocusUseBoost;
       scores[f].push_back(weights[f] * (std::max(used_by, 0.0) + kUnusedShare * rank[f]));
-      name_index[f].push_back(n);
+      name_index[f].push_back(text);
     }
     sorted[f].resize(symbols.size());
     std::iota(sorted[f].begin(), sorted[f].end(), 0);

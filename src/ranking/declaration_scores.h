@@ -16,9 +16,11 @@ struct DeclarationScores {
   // kShortName; each group best first, then by name and line; a name the
   // file declares again after all its other names.
   std::vector<std::vector<std::uint32_t>> sorted;
-  std::vector<std::vector<std::uint32_t>> name_index;  // per file, per symbol: the name's index in the graph
-  // Per name: what its declarations' scores are multiplied by once one of
-  // them is taken (its declarers' share beyond the first).
+  // Per file, per symbol: the first name of its text in the graph, which
+  // stands for the text wherever a text is counted once.
+  std::vector<std::vector<std::uint32_t>> name_index;
+  // Per first name of a text: what its declarations' scores are multiplied
+  // by once one of them is taken (its declarers' share beyond the first).
   std::vector<double> repeat_share;
 };
 

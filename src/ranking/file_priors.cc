@@ -6,9 +6,12 @@
 namespace brevlo {
 namespace {
 
-constexpr std::string_view kGeneratedDirectories[] = {"generated",   "__generated__", "vendor",       "vendored",
-                                                      "third_party", "third-party",   "node_modules", "compiled",
-                                                      "bundled"};
+// Code made by a program, and code copied in from another project: either
+// way not what this project's authors write.
+constexpr std::string_view kGeneratedDirectories[] = {
+    "generated",   "__generated__", "vendor",       "vendored", "third_party", "third-party",
+    "node_modules", "compiled",     "bundled",      "deps",     "external",
+};
 constexpr std::string_view kBuildDirectories[] = {"dist", "build"};
 constexpr std::string_view kGeneratedNameParts[] = {".min.", ".bundle.", ".generated.", "_generated.", "_pb2.",
                                                     ".pb."};
@@ -33,6 +36,9 @@ double authorship_weight(std::string_view path, const FileUses& uses) {
   for (std::string_view part : kGeneratedNameParts) {
     if (name.find(part) != std::string_view::npos) return kGenerated;
   }
+  // TypeScript's own declarations of the platform (lib.dom.d.ts,
+  // lib.es2015.promise.d.ts), copied into a project.
+  if (name.starts_with("lib.") && name.ends_with(".d.ts")) return kGenerated;
   return weight;
 }
 

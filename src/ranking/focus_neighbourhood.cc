@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ranking/file_priors.h"
 #include "ranking/page_rank.h"
 
 namespace brevlo {
@@ -116,6 +117,30 @@ std::vector<std::uint8_t> find_namesakes(const std::vector<FileRecord>& records,
   return namesake;
 }
 
+// Per entry: whether a program made it (by its weight) and it sits in a
+// focus file's directory, among few such files there. A generated parser
+// beside the code that drives it changes with that code, whatever names
+// they share; a directory of hundreds of generated files links none.
+std::vector<std::uint8_t> find_made_beside(const std::vector<FileRecord>& records, std::size_t entries,
+                                           const FocusNodes& focus, const std::vector<double>& weights) {
+  std::vector<std::uint8_t> made_beside(entries, 0);
+  std::map<std::string_view, std::vector<std::uint32_t>> by_directory;
+  for (std::size_t u = 0; u < focus.focus.size(); ++u) {
+    if (focus.focus[u]) by_directory.try_emplace(parent_directory(records[u].path));
+  }
+  if (by_directory.empty()) return made_beside;
+  for (std::uint32_t f = 0; f < entries; ++f) {
+    if (focus.focus[f] || hand_written(weights[f])) continue;
+    const auto at = by_directory.find(parent_directory(records[f].path));
+    if (at != by_directory.end()) at->second.push_back(f);
+  }
+  for (const auto& [directory, made] : by_directory) {
+    if (static_cast<double>(made.size()) > kCommonDeclarers) continue;
+    for (std::uint32_t f : made) made_beside[f] = 1;
+  }
+  return made_beside;
+}
+
 }  // namespace
 
 FileSubject file_subject(std::string_view path) {
@@ -165,7 +190,8 @@ FocusNodes find_focus(const std::vector<FileRecord>& records, const NameGraph& g
   std::vector<std::string> mention_keys;
   for (const std::string& mention : focus.mentions) {
     const std::uint32_t n = graph.index_of(name_id(mention));
-    if (n < graph.ids.size()) found.mentioned_name[n] = 1;
+    const std::uint32_t end = n < graph.ids.size() ? graph.text_end(n) : n;
+    for (std::uint32_t m = n; m < end; ++m) found.mentioned_name[m] = 1;
     mention_keys.push_back(name_key(mention));
   }
   std::sort(mention_keys.begin(), mention_keys.end());
@@ -186,8 +212,11 @@ FocusNeighbourhood focus_neighbourhood(const std::vector<FileRecord>& records, s
   // use. Only names that tell a declaration apart link files to the focus:
   // not one of one or two characters, nor one declared in more than a few
   // files (`get`, `render`, `name` would link half the tree).
+  // Nor one the language provides: the focus's `x.unwrap()` says nothing of
+  // the files that declare an `unwrap` of their own.
   const auto links = [&](std::uint32_t n) {
-    return graph.specificity[n] > kShortWeight && static_cast<double>(graph.declarers.count(n)) <= kCommonDeclarers;
+    return graph.specificity[n] > kShortWeight && !graph.provided[n] &&
+           static_cast<double>(graph.text_declarers[n]) <= kCommonDeclarers;
   };
   std::vector<std::uint8_t> declared_by_focus(graph.ids.size(), 0);
   around.near.assign(nodes, 0);
@@ -223,13 +252,16 @@ FocusNeighbourhood focus_neighbourhood(const std::vector<FileRecord>& records, s
       if (declared_by_focus[*n]) users[u] += graph.weight[*n];
     }
   }
+  around.uses_focus.assign(nodes, 0);
   for (std::size_t u = 0; u < nodes; ++u) {
+    around.uses_focus[u] = users[u] > 0 ? 1 : 0;
     if (users[u] > 0 || mentioned[u] > 0) around.near[u] = 1;
   }
   around.counterpart = find_counterparts(records, entries, focus);
   const std::vector<std::uint8_t> namesakes = find_namesakes(records, entries, focus);
+  around.made_beside = find_made_beside(records, entries, focus, weights);
   for (std::size_t f = 0; f < entries; ++f) {
-    if (around.counterpart[f] || namesakes[f]) around.near[f] = 1;
+    if (around.counterpart[f] || namesakes[f] || around.made_beside[f]) around.near[f] = 1;
   }
 
   std::vector<double>& restart = around.restart;

@@ -44,12 +44,18 @@ std::string_view first_word(std::string_view path);
 struct FocusNeighbourhood {
   // Per node: it uses a name that a focus file declares, declares a name
   // that one uses, is mentioned or declares a mentioned name, is a focus
-  // file's test, subject or namesake, or a NearFocus prior holds it.
+  // file's test, subject or namesake, is made by a program beside it, or a
+  // NearFocus prior holds it.
   std::vector<std::uint8_t> near;
   // Per name: a focus file uses it.
   std::vector<std::uint8_t> used_by_focus;
+  // Per node: it uses a name that a focus file declares.
+  std::vector<std::uint8_t> uses_focus;
   // Per entry: the test of a focus file, or the file a focus test is about.
   std::vector<std::uint8_t> counterpart;
+  // Per entry: made by a program (see hand_written), in a focus file's
+  // directory, among at most kCommonDeclarers such files there.
+  std::vector<std::uint8_t> made_beside;
   // Per node: the focused PageRank's restart, summing to 1.
   std::vector<double> restart;
 };

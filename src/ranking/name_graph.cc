@@ -1,6 +1,7 @@
 #include "ranking/name_graph.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -29,14 +30,83 @@ std::uint32_t NameGraph::index_of(NameId id) const {
   return static_cast<std::uint32_t>(at - ids.begin());
 }
 
-NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records) {
+std::uint32_t NameGraph::index_of(NameId id, std::uint32_t entry) const {
+  // An entry declares one name of a text at most, and its row is in the
+  // order of the names, so of their texts too.
+  const std::uint32_t* row = declared.begin(entry);
+  const std::uint32_t* end = declared.end(entry);
+  const std::uint32_t* at = std::lower_bound(row, end, id, [&](std::uint32_t n, NameId wanted) { return ids[n] < wanted; });
+  if (at == end || ids[*at] != id) return static_cast<std::uint32_t>(ids.size());
+  return *at;
+}
+
+std::uint32_t NameGraph::text_end(std::uint32_t n) const {
+  return static_cast<std::uint32_t>(std::upper_bound(ids.begin() + n, ids.end(), ids[n]) - ids.begin());
+}
+
+namespace {
+
+constexpr std::uint8_t kAnyLanguage = 0xFF;
+constexpr std::uint32_t kWholeLanguage = 0xFFFFFFFF;
+
+// Languages whose files use each other's names as their own share a family:
+// TypeScript with TSX (and the JavaScript read through them), C with C++ (a
+// header is either).
+std::uint8_t language_family(std::optional<Language> language) {
+  if (!language) return kAnyLanguage;
+  switch (*language) {
+    case Language::Tsx:
+      return static_cast<std::uint8_t>(Language::TypeScript);
+    case Language::C:
+      return static_cast<std::uint8_t>(Language::Cpp);
+    default:
+      return static_cast<std::uint8_t>(*language);
+  }
+}
+
+// A declaration as the graph sorts them: by text, then by the name of the
+// text it belongs to (its language's, or its declarer's own for a provided
+// text), then by declarer.
+struct Declaration {
+  NameId id;
+  std::uint8_t family;
+  std::uint32_t owner;  // the declarer, for a text its language provides; else kWholeLanguage
+  std::uint32_t entry;
+
+  bool same_name(const Declaration& other) const {
+    return id == other.id && family == other.family && owner == other.owner;
+  }
+  auto operator<=>(const Declaration&) const = default;
+};
+
+// Whether `path` lies in the directory of `declarer` or below it.
+bool beside_or_below(std::string_view path, std::string_view declarer) {
+  const std::size_t slash = declarer.rfind('/');
+  if (slash == std::string_view::npos) return true;
+  return path.size() > slash && path.compare(0, slash + 1, declarer, 0, slash + 1) == 0;
+}
+
+}  // namespace
+
+NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records,
+                           ProvidedNames provided) {
+  const std::size_t nodes = records.size();
+  const LanguageSelection every_language = LanguageSelection::all();
+  std::vector<std::uint8_t> family(nodes);
+  std::vector<std::optional<Language>> language(nodes);
+  for (std::size_t u = 0; u < nodes; ++u) {
+    language[u] = every_language.language_for_path(records[u].path);
+    family[u] = language_family(language[u]);
+  }
+
   NameGraph graph;
-  std::vector<std::pair<NameId, std::uint32_t>> declarations;  // (name, entry)
+  std::vector<Declaration> declarations;
   std::unordered_map<NameId, std::string_view> texts;
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     for (const SymbolEntry& symbol : files[f].symbols) {
       const NameId id = name_id(symbol.name);
-      declarations.emplace_back(id, f);
+      const bool provides = provided != nullptr && language[f] && provided(*language[f], symbol.name);
+      declarations.push_back(Declaration{id, family[f], provides ? f : kWholeLanguage, f});
       texts.try_emplace(id, symbol.name);
     }
   }
@@ -46,12 +116,16 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   // Rows of `declared` are filled in name order, so each comes out ascending.
   std::vector<std::size_t> declared_count(files.size() + 1, 0);
   for (std::size_t i = 0; i < declarations.size(); ++i) {
-    if (i == 0 || declarations[i].first != declarations[i - 1].first) {
+    const Declaration& declaration = declarations[i];
+    if (i == 0 || !declaration.same_name(declarations[i - 1])) {
       if (i != 0) graph.declarers.close_row();
-      graph.ids.push_back(declarations[i].first);
+      const bool new_text = i == 0 || declaration.id != declarations[i - 1].id;
+      graph.first.push_back(new_text ? static_cast<std::uint32_t>(graph.ids.size()) : graph.first.back());
+      graph.ids.push_back(declaration.id);
+      graph.provided.push_back(declaration.owner != kWholeLanguage ? 1 : 0);
     }
-    graph.declarers.items.push_back(declarations[i].second);
-    ++declared_count[declarations[i].second + 1];
+    graph.declarers.items.push_back(declaration.entry);
+    ++declared_count[declaration.entry + 1];
   }
   if (!declarations.empty()) graph.declarers.close_row();
   graph.declared.start.resize(files.size() + 1);
@@ -66,30 +140,69 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
     }
   }
 
-  graph.specificity.resize(graph.ids.size());
-  graph.weight.resize(graph.ids.size());
-  for (std::size_t n = 0; n < graph.ids.size(); ++n) {
+  const std::size_t names = graph.ids.size();
+  std::vector<std::uint8_t> name_family(names);
+  graph.text_declarers.assign(names, 0);
+  for (std::uint32_t n = 0; n < names; ++n) {
+    graph.text_declarers[graph.first[n]] += static_cast<std::uint32_t>(graph.declarers.count(n));
+  }
+  graph.specificity.resize(names);
+  graph.weight.resize(names);
+  for (std::uint32_t n = 0; n < names; ++n) {
+    name_family[n] = family[*graph.declarers.begin(n)];
+    graph.text_declarers[n] = graph.text_declarers[graph.first[n]];
     graph.specificity[n] = name_specificity(texts.at(graph.ids[n]));
     const double declarers = static_cast<double>(graph.declarers.count(n));
     graph.weight[n] = graph.specificity[n] * std::min(1.0, kCommonDeclarers / declarers);
   }
+  const auto few_declarers = [&](std::uint32_t n) {
+    return static_cast<double>(graph.text_declarers[n]) <= kCommonDeclarers;
+  };
+  // Uses of a name of another language count for a distinctive one only.
+  const auto reaches = [&](std::size_t u, std::uint32_t n) {
+    if (family[u] == name_family[n] || family[u] == kAnyLanguage) return true;
+    return texts.at(graph.ids[n]).size() >= kCrossLanguageName && few_declarers(n);
+  };
+  // A name that says which file a use means: whole, not provided, and
+  // declared in few files.
+  const auto telling = [&](std::uint32_t n) {
+    return !graph.provided[n] && graph.specificity[n] >= 1 && few_declarers(n);
+  };
 
-  const std::size_t nodes = records.size();
   graph.out_weight.assign(nodes, 0.0);
+  std::vector<std::uint32_t> told;  // the entries declaring a telling name the user uses
   for (std::size_t u = 0; u < nodes; ++u) {
     if (records[u].uses != nullptr) {
-      // Both lists ascending: one merge finds the declared names this file uses.
-      std::size_t d = 0;
-      for (NameId name : records[u].uses->names) {
-        while (d < graph.ids.size() && graph.ids[d] < name) ++d;
-        if (d == graph.ids.size()) break;
-        if (graph.ids[d] != name) continue;
-        const bool declares = u < files.size() && graph.declarers.holds(d, static_cast<std::uint32_t>(u));
-        if (declares && graph.declarers.count(d) == 1) continue;  // only its own
-        graph.used.items.push_back(static_cast<std::uint32_t>(d));
+      const std::vector<NameId>& used = records[u].uses->names;
+      // Both lists ascending: merges find the declared names this file uses.
+      const auto each_used_name = [&](auto&& visit) {
+        std::size_t d = 0;
+        for (NameId name : used) {
+          while (d < names && graph.ids[d] < name) ++d;
+          if (d == names) break;
+          for (std::size_t n = d; n < names && graph.ids[n] == name; ++n) {
+            if (reaches(u, static_cast<std::uint32_t>(n))) visit(static_cast<std::uint32_t>(n));
+          }
+        }
+      };
+      told.clear();
+      each_used_name([&](std::uint32_t n) {
+        if (telling(n)) told.insert(told.end(), graph.declarers.begin(n), graph.declarers.end(n));
+      });
+      std::sort(told.begin(), told.end());
+      each_used_name([&](std::uint32_t n) {
+        const bool declares = u < files.size() && graph.declarers.holds(n, static_cast<std::uint32_t>(u));
+        if (declares && graph.declarers.count(n) == 1) return;  // only its own
+        if (graph.provided[n]) {
+          const std::uint32_t declarer = *graph.declarers.begin(n);
+          const bool beside = family[u] == name_family[n] &&
+                              beside_or_below(records[u].path, records[declarer].path);
+          if (!beside && !std::binary_search(told.begin(), told.end(), declarer)) return;
+        }
+        graph.used.items.push_back(n);
         graph.own_use.push_back(declares ? 1 : 0);
-        graph.out_weight[u] += graph.weight[d];
-      }
+        graph.out_weight[u] += graph.weight[n];
+      });
     }
     graph.used.close_row();
   }

@@ -39,11 +39,32 @@ struct Rows {
   void close_row() { start.push_back(items.size()); }
 };
 
+// A name a long way from ordinary: long enough and declared in few enough
+// files that a use of it in another language's code still means one of them
+// (a Rust op called from TypeScript, a C function bound from Python).
+inline constexpr std::size_t kCrossLanguageName = 8;
+
 // The names the entries declare, and which files declare and use them. The
 // nodes are the records: the entries first, then the files that declared
 // nothing.
+//
+// A text is one name of the graph, except where uses of it cannot all mean
+// the same declarations:
+// - declared in files of more than one language, it is one name per
+//   language, each used by that language's files; another language's file
+//   uses it only when the text is a distinctive one (kCrossLanguageName bytes
+//   or more, declared in at most kCommonDeclarers files);
+// - one that the declarer's language provides (`unwrap`, `push`, `Result`,
+//   `__init__`), it is one name per declaring file, used only by files that
+//   can mean that file's: files of its language in its directory or below,
+//   and files that use a distinctive name it declares (the name of its type,
+//   what they import from it). Elsewhere `x.unwrap()` is the language's.
+// The names of one text are neighbours in `ids`.
 struct NameGraph {
-  std::vector<NameId> ids;            // declared names, ascending; a name's index is its place here
+  std::vector<NameId> ids;            // per name, ascending: its text's id
+  std::vector<std::uint32_t> first;   // per name: the first name of its text
+  std::vector<std::uint8_t> provided; // per name: its text is one its declarer's language provides
+  std::vector<std::uint32_t> text_declarers;  // per name: the entries declaring its text, all its names together
   Rows declarers;                     // per name: the entries declaring it, ascending
   Rows declared;                      // per entry: its names, ascending
   Rows used;                          // per node: names it uses that another file declares, ascending
@@ -53,13 +74,18 @@ struct NameGraph {
   std::vector<double> out_weight;     // per node: the weights of the names in its `used` row, summed
 
   std::size_t nodes() const { return used.size(); }
-  // The index of `id` among `ids`, or ids.size() when no entry declares it.
+  // The first name of the text `id`, or ids.size() when no entry declares it.
   std::uint32_t index_of(NameId id) const;
+  // The name of the text `id` that `entry` declares, or ids.size().
+  std::uint32_t index_of(NameId id, std::uint32_t entry) const;
+  // The names of the text of name `n`: [first[n], text_end(n)).
+  std::uint32_t text_end(std::uint32_t n) const;
 };
 
 // The graph of `files` and the uses of `records` (one per node; a record
-// without uses uses nothing). A file's use of a name only it declares is no
-// edge.
-NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records);
+// without uses uses nothing), the names `provided` says a language provides
+// split as above. A file's use of a name only it declares is no edge.
+NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records,
+                           ProvidedNames provided);
 
 }  // namespace brevlo

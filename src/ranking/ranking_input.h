@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "context_map/context_map.h"
+#include "languages/language.h"
 #include "languages/name_uses.h"
 
 namespace brevlo {
@@ -34,6 +35,11 @@ struct FilePrior {
   std::vector<double> values{};
 };
 
+// Whether the standard library or the builtins of a language provide a name
+// (see language_provides). A ranking given none takes every name for the
+// project's own.
+using ProvidedNames = bool (*)(Language language, std::string_view name);
+
 // What a ranking ranks. A ranking may reorder each file's symbol list and
 // shorten signatures in `files`; the records point into storage the caller
 // keeps for the whole call.
@@ -41,6 +47,7 @@ struct RankingInput {
   std::vector<FileEntry>& files;
   std::vector<FileRecord> records{};
   std::vector<FilePrior> priors{};
+  ProvidedNames provided = nullptr;
 };
 
 // The records of `files` (with `uses[f]` when there are uses) and of the

@@ -58,10 +58,11 @@ std::vector<double> near_priors(const std::vector<FilePrior>& priors, std::size_
 }
 
 // The focus files and the files near the focus that have declarations, each
-// list by counterpart first, then by how near a prior holds it, then focused
-// rank, then path. A near file made by a program is left out unless a prior
-// holds it near: what changed together with the focus is needed whoever
-// wrote it.
+// list by counterpart first, then by how near a prior holds it, then the
+// users of what the focus declares, then focused rank, then path. A near
+// file made by a program is left out unless a prior holds it near or it sits
+// beside a focus file: what changes together with the focus is needed
+// whoever wrote it.
 void focus_files(const std::vector<FileEntry>& files, const std::vector<double>& weights,
                  const std::vector<FilePrior>& priors, const FocusRanks& ranks, std::vector<std::uint32_t>& focused,
                  std::vector<std::uint32_t>& near) {
@@ -70,14 +71,17 @@ void focus_files(const std::vector<FileEntry>& files, const std::vector<double>&
     if (files[f].symbols.empty()) continue;
     if (ranks.nodes.focus[f]) {
       focused.push_back(f);
-    } else if (ranks.around.near[f] && (hand_written(weights[f]) || nearness[f] > 0)) {
+    } else if (ranks.around.near[f] && (hand_written(weights[f]) || nearness[f] > 0 || ranks.around.made_beside[f])) {
       near.push_back(f);
     }
   }
   const std::vector<std::uint8_t>& counterpart = ranks.around.counterpart;
+  const std::vector<std::uint8_t>& uses_focus = ranks.around.uses_focus;
   const auto by_rank_then_path = [&](std::uint32_t a, std::uint32_t b) {
     if (counterpart[a] != counterpart[b]) return counterpart[a] > counterpart[b];
     if (nearness[a] != nearness[b]) return nearness[a] > nearness[b];
+    // What uses the focus changes with it; what it uses, less often.
+    if (uses_focus[a] != uses_focus[b]) return uses_focus[a] > uses_focus[b];
     if (ranks.rank[a] != ranks.rank[b]) return ranks.rank[a] > ranks.rank[b];
     return files[a].path < files[b].path;
   };
@@ -105,8 +109,8 @@ std::string shortened_signature(std::string_view signature, std::uint64_t max_by
 }
 
 TreeRanks rank_tree(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records,
-                    const std::vector<FilePrior>& priors) {
-  TreeRanks tree{.graph = build_name_graph(files, records), .weights = file_weights(records, files.size(), priors),
+                    const std::vector<FilePrior>& priors, ProvidedNames provided) {
+  TreeRanks tree{.graph = build_name_graph(files, records, provided), .weights = file_weights(records, files.size(), priors),
                  .rank = {}};
   std::vector<double> restart(records.size(), 0.0);
   add_restart(restart, tree.weights, 1);
@@ -157,7 +161,7 @@ SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const
 }
 
 SymbolOrder rank_by_references(RankingInput& input, const Focus& focus) {
-  const TreeRanks tree = rank_tree(input.files, input.records, input.priors);
+  const TreeRanks tree = rank_tree(input.files, input.records, input.priors, input.provided);
   return rank_by_references(input, tree, focus);
 }
 

@@ -32,9 +32,10 @@ struct TreeRanks {
 // Files are ranked by a PageRank over the graph of files that use names
 // declared in other files, each use weighted by the name's specificity, with
 // generated, minified and build-output files (and what Weight priors demote)
-// restarting less.
+// restarting less; the names `provided` says the languages provide are
+// split as NameGraph says.
 TreeRanks rank_tree(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records,
-                    const std::vector<FilePrior>& priors);
+                    const std::vector<FilePrior>& priors, ProvidedNames provided);
 
 // The references ranking's score of each declaration of `files`, per file in
 // its symbol order: higher is more used (see score_declarations). Meant for

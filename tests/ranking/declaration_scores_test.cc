@@ -47,7 +47,7 @@ TEST(ScoreDeclarations, EachFilesListByScore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RankingTree tree(c.tree);
-    const NameGraph graph = build_name_graph(tree.files, tree.records);
+    const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
     std::vector<std::uint8_t> mentioned(graph.ids.size(), 0);
     for (const std::string& name : c.mentioned) mentioned[graph.index_of(name_id(name))] = 1;
     const std::vector<std::uint8_t> used_by_focus(graph.ids.size(), 0);
@@ -65,7 +65,7 @@ TEST(ScoreDeclarations, ANameSharedAmongItsDeclarersByWeight) {
                           {"vendor/a.ts", {"node"}, {}},
                           {"vendor/b.ts", {"node"}, {}},
                           {"main.ts", {}, {"node"}}});
-  const NameGraph graph = build_name_graph(tree.files, tree.records);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
   const std::vector<double> weights = {1, 1.0 / 32, 1.0 / 32, 1};
   const DeclarationScores scores = score_declarations(tree.files, graph, weights, {1, 1, 1, 1});
   EXPECT_GT(scores.scores[0][0], 32 * scores.scores[1][0]);

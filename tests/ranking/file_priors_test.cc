@@ -34,6 +34,11 @@ TEST(AuthorshipWeight, GeneratedMinifiedAndBuildOutput) {
       {"packages/x/build/index.js", plain, 1.0 / 2},
       {"src/distance.ts", plain, 1.0},
       {"generated.ts", plain, 1.0},  // a file name, not a directory
+      {"ext/node/polyfills/deps/minimatch.js", plain, 1.0 / 32},
+      {"external/zlib/inflate.c", plain, 1.0 / 32},
+      {"cli/tsc/dts/lib.dom.d.ts", plain, 1.0 / 32},
+      {"src/lib.rs", plain, 1.0},
+      {"types/lib.ts", plain, 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

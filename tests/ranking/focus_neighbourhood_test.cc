@@ -68,7 +68,7 @@ const std::vector<TreeFile> kTree = {
 
 TEST(FindFocus, PathsAndMentions) {
   const RankingTree tree(kTree);
-  const NameGraph graph = build_name_graph(tree.files, tree.records);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
   struct Case {
     const char* what;
     Focus focus;
@@ -101,7 +101,7 @@ TEST(FindFocus, PathsAndMentions) {
 
 TEST(FocusNeighbourhood, NearFilesAndTheRestart) {
   const RankingTree tree(kTree);
-  const NameGraph graph = build_name_graph(tree.files, tree.records);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
   const std::vector<double> weights = file_weights(tree.records, tree.files.size(), {});
   struct Case {
     const char* what;
@@ -130,6 +130,40 @@ TEST(FocusNeighbourhood, NearFilesAndTheRestart) {
     EXPECT_EQ(near, c.near);
     EXPECT_EQ(flags(around.counterpart), c.counterpart);
     EXPECT_NEAR(std::accumulate(around.restart.begin(), around.restart.end(), 0.0), 1.0, 1e-12);
+  }
+}
+
+TEST(FocusNeighbourhood, FilesMadeByAProgramBesideTheFocus) {
+  std::vector<TreeFile> table = {
+      {"parser/grammar.ts", {"parseExpression"}, {}},
+      {"parser/tables.generated.ts", {"actionTable"}, {}},
+      {"lexer/tokens.generated.ts", {"tokenTable"}, {}},
+      {"lexer/lexer.ts", {"nextToken"}, {}},
+  };
+  // Five generated files in one directory are a directory of them.
+  for (const char* path : {"lexer/a.generated.ts", "lexer/b.generated.ts", "lexer/c.generated.ts",
+                           "lexer/d.generated.ts"}) {
+    table.push_back({path, {"table"}, {}});
+  }
+  const RankingTree tree(table);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
+  const std::vector<double> weights = file_weights(tree.records, tree.files.size(), {});
+  struct Case {
+    const char* focus;
+    const char* made_beside;
+  } cases[] = {
+      {"parser/grammar.ts", "01000000"},
+      {"lexer/lexer.ts", "00000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    const FocusNodes found = find_focus(tree.records, graph, Focus{.paths = {c.focus}});
+    const FocusNeighbourhood around =
+        focus_neighbourhood(tree.records, tree.files.size(), graph, found, weights, {});
+    EXPECT_EQ(flags(around.made_beside), c.made_beside);
+    for (std::size_t f = 0; f < tree.files.size(); ++f) {
+      if (around.made_beside[f]) EXPECT_TRUE(around.near[f]);
+    }
   }
 }
 

@@ -28,7 +28,7 @@ std::string run_steps(const std::vector<Scored>& table, const std::vector<std::s
     files.push_back(tree_file);
   }
   const RankingTree tree(files);
-  const NameGraph graph = build_name_graph(tree.files, tree.records);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
   DeclarationScores declarations;
   std::vector<double> weights;
   std::vector<double> rank;

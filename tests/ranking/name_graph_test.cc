@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/ranking_tree.h"
@@ -27,18 +29,21 @@ TEST(NameSpecificity, ShortAndPrivateNamesSayLess) {
   }
 }
 
-// "name<declarer,declarer>" for every name a node uses, in the graph's
-// order; "*" after a name the user declares too.
+// "<declarer,declarer>" for every name a node uses, sorted (the graph's
+// order is its names' hashes'); "*" after a name the user declares too.
 std::string used_row(const NameGraph& graph, const RankingTree& tree, std::size_t u) {
-  std::string row;
+  std::vector<std::string> names;
   for (std::size_t i = graph.used.start[u]; i < graph.used.start[u + 1]; ++i) {
     const std::uint32_t n = graph.used.items[i];
     std::string text;
     for (const std::uint32_t* d = graph.declarers.begin(n); d != graph.declarers.end(n); ++d) {
       text += (text.empty() ? "" : ",") + tree.files[*d].path;
     }
-    row += (row.empty() ? "" : " ") + std::string("<") + text + ">" + (graph.own_use[i] ? "*" : "");
+    names.push_back("<" + text + ">" + (graph.own_use[i] ? "*" : ""));
   }
+  std::sort(names.begin(), names.end());
+  std::string row;
+  for (const std::string& name : names) row += (row.empty() ? "" : " ") + name;
   return row;
 }
 
@@ -67,7 +72,7 @@ TEST(BuildNameGraph, UsesOfNamesAnotherFileDeclares) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const RankingTree tree(c.tree);
-    const NameGraph graph = build_name_graph(tree.files, tree.records);
+    const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
     ASSERT_EQ(graph.nodes(), c.used.size());
     for (std::size_t u = 0; u < graph.nodes(); ++u) {
       SCOPED_TRACE(tree.records[u].path);
@@ -76,11 +81,88 @@ TEST(BuildNameGraph, UsesOfNamesAnotherFileDeclares) {
   }
 }
 
+// Stands for a language's standard library in these tables.
+bool provides_unwrap_and_push(Language, std::string_view name) { return name == "unwrap" || name == "push"; }
+
+TEST(BuildNameGraph, ProvidedNamesAndOtherLanguages) {
+  struct Case {
+    const char* what;
+    std::vector<TreeFile> tree;
+    std::vector<std::string> used;  // per node: its used row, see used_row
+  } cases[] = {
+      {"a provided name is used by its language's files in its directory or below",
+       {{"src/opt.rs", {"unwrap"}, {}},
+        {"src/a.rs", {"a"}, {"unwrap"}},
+        {"src/deep/b.rs", {"b"}, {"unwrap"}},
+        {"other/c.rs", {"c"}, {"unwrap"}},
+        {"src/d.py", {"d"}, {"unwrap"}}},
+       {"", "<src/opt.rs>", "<src/opt.rs>", "", ""}},
+      {"elsewhere, by files using a name only a few files declare beside it",
+       {{"lib/opt.rs", {"unwrap", "Widget"}, {}},
+        {"app/c.rs", {"c"}, {"unwrap", "Widget"}},
+        {"app/d.rs", {"d"}, {"unwrap", "run"}}},
+       {"", "<lib/opt.rs> <lib/opt.rs>", ""}},
+      {"one name per declarer, each used by its own files",
+       {{"x/a.rs", {"push"}, {}}, {"b.rs", {"push"}, {}}, {"x/u.rs", {"u"}, {"push"}}, {"z.rs", {"z"}, {"push"}}},
+       {"", "", "<b.rs> <x/a.rs>", "<b.rs>"}},
+      {"a provided name's declarer using it uses its own",
+       {{"src/opt.rs", {"unwrap"}, {"unwrap"}}, {"src/more.rs", {"unwrap"}, {"unwrap"}}},
+       {"<src/more.rs>", "<src/opt.rs>"}},
+      {"another language's file uses only distinctive names",
+       {{"core/ops.rs", {"op_read_file", "parse"}, {}},
+        {"js/fs.ts", {}, {"op_read_file", "parse"}},
+        {"js/parse.ts", {"parse"}, {}},
+        {"tools/gen.py", {}, {"op_read_file", "parse"}}},
+       {"", "", "<core/ops.rs> <js/parse.ts>", "<core/ops.rs>"}},
+      {"TypeScript and TSX are one language, C and C++ one too",
+       {{"ui/view.tsx", {"render"}, {}}, {"ui/main.ts", {}, {"render"}},
+        {"lib/list.h", {"list_add"}, {}}, {"lib/list.c", {}, {"list_add"}}},
+       {"", "", "<ui/view.tsx>", "<lib/list.h>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RankingTree tree(c.tree);
+    const NameGraph graph = build_name_graph(tree.files, tree.records, provides_unwrap_and_push);
+    ASSERT_EQ(graph.nodes(), c.used.size());
+    for (std::size_t u = 0; u < graph.nodes(); ++u) {
+      SCOPED_TRACE(tree.records[u].path);
+      EXPECT_EQ(used_row(graph, tree, u), c.used[u]);
+    }
+  }
+}
+
+TEST(BuildNameGraph, TheNamesOfOneText) {
+  const RankingTree tree({{"a/x.rs", {"push", "run"}, {}}, {"b/y.rs", {"push"}, {}}, {"c/z.ts", {"run"}, {}}});
+  const NameGraph graph = build_name_graph(tree.files, tree.records, provides_unwrap_and_push);
+  const std::uint32_t push = graph.index_of(name_id("push"));
+  ASSERT_LT(push, graph.ids.size());
+  // One name per declarer of the provided text, one per language of the other.
+  EXPECT_EQ(graph.text_end(push) - push, 2u);
+  const std::uint32_t run = graph.index_of(name_id("run"));
+  EXPECT_EQ(graph.text_end(run) - run, 2u);
+  for (std::uint32_t f = 0; f < 3; ++f) {
+    for (const char* name : {"push", "run"}) {
+      SCOPED_TRACE(tree.files[f].path + " " + name);
+      const std::uint32_t n = graph.index_of(name_id(name), f);
+      const bool declares = tree.files[f].symbols.front().name == name || tree.files[f].symbols.back().name == name;
+      if (!declares) {
+        EXPECT_EQ(n, graph.ids.size());
+        continue;
+      }
+      ASSERT_LT(n, graph.ids.size());
+      EXPECT_TRUE(graph.declarers.holds(n, f));
+      EXPECT_EQ(graph.first[n], graph.index_of(name_id(name)));
+      EXPECT_EQ(graph.text_declarers[n], 2u);
+      EXPECT_EQ(graph.provided[n], std::string_view(name) == "push");
+    }
+  }
+}
+
 TEST(BuildNameGraph, DeclaredRowsWeightsAndLookups) {
   std::vector<TreeFile> table = {{"a.ts", {"parse", "go"}, {"go"}}, {"b.ts", {"go"}, {"parse"}}};
   for (const char* path : {"c.ts", "d.ts", "e.ts", "f.ts", "g.ts", "h.ts", "i.ts"}) table.push_back({path, {"go"}, {}});
   const RankingTree tree(table);
-  const NameGraph graph = build_name_graph(tree.files, tree.records);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
   const std::uint32_t parse = graph.index_of(name_id("parse"));
   const std::uint32_t go = graph.index_of(name_id("go"));
   ASSERT_LT(parse, graph.ids.size());

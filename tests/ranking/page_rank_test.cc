@@ -39,7 +39,7 @@ TEST(PageRank, RankFlowsToWhatIsUsedAndRestartsWhereAsked) {
                           {"a.ts", {"runA"}, {"parse"}},
                           {"b.ts", {"runB"}, {"parse"}},
                           {"main.ts", {}, {"parse"}}});
-  const NameGraph graph = build_name_graph(tree.files, tree.records);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
   const std::size_t nodes = graph.nodes();
   const std::vector<double> even(nodes, 1.0 / static_cast<double>(nodes));
   const std::vector<double> rank = page_rank(graph, even);
@@ -61,7 +61,7 @@ TEST(PageRank, RankFlowsToWhatIsUsedAndRestartsWhereAsked) {
 // that name's part to the other file only.
 TEST(PageRank, OwnUsesGoToTheOtherDeclarers) {
   const RankingTree tree({{"a.ts", {"shared"}, {"shared"}}, {"b.ts", {"shared"}, {}}});
-  const NameGraph graph = build_name_graph(tree.files, tree.records);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
   const std::vector<double> rank = page_rank(graph, {0.5, 0.5});
   EXPECT_GT(rank[1], rank[0]);
   EXPECT_NEAR(rank[0] + rank[1], 1.0, 1e-9);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/ranking_tree.h"
@@ -53,14 +54,14 @@ const std::vector<TreeFile> kTree = {
     {"app/cli.ts", {"runCli"}, {"parseBudget", "formatDate", "main"}},
     {"gen/api.ts", {"apiCall", "formatDate"}, {"pad"}, true},
     {"extra/notes.ts", {"unrelatedThing"}, {}},
-    {"tools/report.py", {}, {"formatDate", "tokens"}},
+    {"tools/report.ts", {}, {"formatDate", "tokens"}},
 };
 
 // What a warm server keeps, the tree's ranks, ranks every focus as a ranking
 // from scratch does.
 TEST(RankByReferences, KeptTreeRanksRankAsAFreshRun) {
   const RankingTree kept_tree(kTree);
-  const TreeRanks kept = rank_tree(kept_tree.files, kept_tree.records, {});
+  const TreeRanks kept = rank_tree(kept_tree.files, kept_tree.records, {}, nullptr);
   const Focus focuses[] = {{}, {.paths = {"app/main.ts"}}, {.mentions = {"tokens"}},
                            {.paths = {"core"}, .mentions = {"runCli", "format"}}};
   for (const Focus& focus : focuses) {
@@ -77,7 +78,7 @@ TEST(RankByReferences, KeptTreeRanksRankAsAFreshRun) {
 
 TEST(ReferenceScores, MoreUsedDeclarationsScoreHigher) {
   const RankingTree tree(kTree);
-  const TreeRanks ranks = rank_tree(tree.files, tree.records, {});
+  const TreeRanks ranks = rank_tree(tree.files, tree.records, {}, nullptr);
   const std::vector<std::vector<double>> scores = reference_scores(tree.files, tree.records, {}, ranks, {});
   ASSERT_EQ(scores.size(), tree.files.size());
   const double format_date = scores[0][0];
@@ -131,6 +132,54 @@ TEST(RankByReferences, PriorsWeighAndNearTheFocus) {
     EXPECT_GE(place, c.earliest);
     EXPECT_LE(place, c.latest);
   }
+}
+
+bool provides_unwrap(Language, std::string_view name) { return name == "unwrap"; }
+
+// An option type of the project's declares `unwrap`, which every file calls
+// on the language's own; the project's `Session` is used by two of them.
+const std::vector<TreeFile> kProvidedTree = {
+    {"opt/option.rs", {"unwrap"}, {}},
+    {"src/session.rs", {"Session", "start"}, {"unwrap"}},
+    {"src/server.rs", {"serve"}, {"Session", "unwrap", "start"}},
+    {"src/client.rs", {"connect"}, {"Session", "unwrap"}},
+    {"src/a.rs", {"alpha"}, {"unwrap", "connect"}},
+    {"src/b.rs", {"beta"}, {"unwrap", "serve"}},
+    {"src/c.rs", {"gamma"}, {"unwrap"}},
+    {"opt/tests.rs", {}, {"unwrap"}},
+};
+
+TEST(ReferenceScores, ProvidedNamesCountOnlyWhereTheyCanMeanTheDeclaration) {
+  const RankingTree tree(kProvidedTree);
+  const auto unwrap_over_session = [&](ProvidedNames provided) {
+    const TreeRanks ranks = rank_tree(tree.files, tree.records, {}, provided);
+    const std::vector<std::vector<double>> scores = reference_scores(tree.files, tree.records, {}, ranks, {});
+    return scores[0][0] / scores[1][0];
+  };
+  // Every call of unwrap counts for the project's declaration.
+  EXPECT_GT(unwrap_over_session(nullptr), 1);
+  // Only the one beside it does.
+  EXPECT_LT(unwrap_over_session(provides_unwrap), 1);
+}
+
+TEST(RankByReferences, UnderAFocusItsUsersComeBeforeWhatItUses) {
+  RankingTree tree({
+      {"src/store.ts", {"Store", "openStore"}, {"encodeRecord", "decodeRecord"}},
+      {"src/codec.ts", {"encodeRecord", "decodeRecord"}, {}},
+      {"src/cache.ts", {"cacheLookup"}, {"openStore"}},
+      {"app/main.ts", {"main"}, {"Store", "cacheLookup", "encodeRecord", "decodeRecord"}},
+  });
+  RankingInput input{tree.files, tree.records};
+  const std::vector<std::string> order =
+      ranked(tree.files, rank_by_references(input, Focus{.paths = {"src/store.ts"}}));
+  const auto place = [&](const std::string& declaration) {
+    return std::find(order.begin(), order.end(), declaration) - order.begin();
+  };
+  // The codec is used more and ranks higher, but the files using the store
+  // come first among the files near it.
+  const auto codec = std::min(place("src/codec.ts:encodeRecord"), place("src/codec.ts:decodeRecord"));
+  EXPECT_LT(place("src/cache.ts:cacheLookup"), codec);
+  EXPECT_LT(place("app/main.ts:main"), codec);
 }
 
 }  // namespace
