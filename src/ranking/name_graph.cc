@@ -79,6 +79,14 @@ struct Declaration {
   auto operator<=>(const Declaration&) const = default;
 };
 
+// The name of the file at `path` up to its first '.': "compile" of
+// "src/compile.ts".
+std::string_view file_stem(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  return name.substr(0, name.find('.'));
+}
+
 // Whether `path` lies in the directory of `declarer` or below it.
 bool beside_or_below(std::string_view path, std::string_view declarer) {
   const std::size_t slash = declarer.rfind('/');
@@ -105,7 +113,10 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     for (const SymbolEntry& symbol : files[f].symbols) {
       const NameId id = name_id(symbol.name);
-      const bool provides = provided != nullptr && language[f] && provided(*language[f], symbol.name);
+      // A file named after the name (`compile` of compile.ts) declares it as
+      // what it is for: a use of it means that file's as much as any.
+      const bool provides = provided != nullptr && language[f] && provided(*language[f], symbol.name) &&
+                            file_stem(records[f].path) != symbol.name;
       declarations.push_back(Declaration{id, family[f], provides ? f : kWholeLanguage, f});
       texts.try_emplace(id, symbol.name);
     }

@@ -55,7 +55,8 @@ inline constexpr std::size_t kCrossLanguageName = 8;
 //   uses it only when the text is a distinctive one (kCrossLanguageName bytes
 //   or more, declared in at most kCommonDeclarers files);
 // - one that the declarer's language provides (`unwrap`, `push`, `Result`,
-//   `__init__`), it is one name per declaring file, used only by files that
+//   `__init__`), unless the declarer's file is named after it (`compile` of
+//   compile.ts), it is one name per declaring file, used only by files that
 //   can mean that file's: files of its language in its directory or below,
 //   and files that use a distinctive name it declares (the name of its type,
 //   what they import from it). Elsewhere `x.unwrap()` is the language's.
