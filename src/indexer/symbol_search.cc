@@ -100,6 +100,10 @@ std::vector<SymbolMatch> find_symbols(const TreeIndex& index, const SymbolQuery&
   }
   std::stable_sort(matches.begin(), matches.end(), [&index](const SymbolMatch& a, const SymbolMatch& b) {
     if (a.match != b.match) return a.match < b.match;
+    // The same name: the project's most used declaration of it first.
+    if (a.match == NameMatch::Exact || a.match == NameMatch::ExactIgnoringCase) {
+      return index.more_used(a.declaration, b.declaration);
+    }
     const std::uint32_t ra = index.rank(a.declaration);
     const std::uint32_t rb = index.rank(b.declaration);
     if (ra != rb) return ra < rb;

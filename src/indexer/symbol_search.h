@@ -40,9 +40,10 @@ struct SymbolMatch {
   NameMatch match;
 };
 
-// The declarations of `index` that `query` finds: the better match first,
-// then the references ranking's order, then path and line. A query of no
-// name finds nothing.
+// The declarations of `index` that `query` finds: the better match first;
+// among exact names (with or without case) the most used first (see
+// TreeIndex::more_used), among prefixes and substrings the references
+// ranking's order, then path and line. A query of no name finds nothing.
 std::vector<SymbolMatch> find_symbols(const TreeIndex& index, const SymbolQuery& query);
 
 // Whether `path` is `scope` or lies below it ("" holds everything).

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "languages/provided_names.h"
-#include "ranking/ranking.h"
 #include "ranking/ranking_input.h"
+#include "ranking/reference_ranking.h"
 
 namespace brevlo {
 namespace {
@@ -74,10 +74,15 @@ std::uint64_t tree_digest(const std::string& resolved_root, const IndexedTree& t
 
 TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::move(resolved_root)) {
   digest_ = tree_digest(root_, tree);
-  const RankingRequest request{.ranking = Ranking::References};
+  // The map's references ranking without a focus, with the scores it
+  // orders by, from one ranking of the tree.
   RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
   input.provided = language_provides;
-  const SymbolOrder order = rank_symbols(request, input);
+  const TreeRanks tree_ranks = rank_tree(input.files, input.records, input.priors, input.provided);
+  scores_ = reference_scores(input.files, input.records, input.priors, tree_ranks, Focus{});
+  const SymbolOrder order = rank_by_references(input, tree_ranks, Focus{});
+  file_use_ = tree_ranks.rank;
+  file_weights_ = tree_ranks.weights;
 
   files_ = std::move(tree.files);
   extents_ = std::move(tree.extents);
@@ -97,6 +102,9 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
     uses_.push_back(std::move(tree.other_uses[o]));
   }
 
+  scores_.resize(files_.size());
+  file_use_.resize(files_.size(), 0.0);
+  file_weights_.resize(files_.size(), 0.0);
   ranks_.resize(files_.size());
   file_ranks_.assign(files_.size(), kUnranked);
   for (std::size_t f = 0; f < files_.size(); ++f) ranks_[f].assign(files_[f].symbols.size(), kUnranked);
@@ -114,10 +122,7 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
   }
   std::sort(by_name_.begin(), by_name_.end(), [this](const Named& a, const Named& b) {
     if (a.name != b.name) return a.name < b.name;
-    const std::uint32_t ra = rank(a.declaration);
-    const std::uint32_t rb = rank(b.declaration);
-    if (ra != rb) return ra < rb;
-    return std::pair(a.declaration.file, a.declaration.symbol) < std::pair(b.declaration.file, b.declaration.symbol);
+    return more_used(a.declaration, b.declaration);
   });
 
   // The users of each declared name, counted, then placed.
@@ -162,6 +167,14 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
       if (std::optional<std::size_t> slot = slot_of(id)) user_files_[counts[*slot]++] = f;
     }
   }
+}
+
+bool TreeIndex::more_used(SymbolRef a, SymbolRef b) const {
+  if (file_weight(a.file) != file_weight(b.file)) return file_weight(a.file) > file_weight(b.file);
+  if (file_use(a.file) != file_use(b.file)) return file_use(a.file) > file_use(b.file);
+  if (score(a) != score(b)) return score(a) > score(b);
+  if (a.file != b.file && path(a.file) != path(b.file)) return path(a.file) < path(b.file);
+  return std::pair(symbols(a.file)[a.symbol].line, a.symbol) < std::pair(symbols(b.file)[b.symbol].line, b.symbol);
 }
 
 std::optional<std::uint32_t> TreeIndex::file_at(std::string_view path) const {

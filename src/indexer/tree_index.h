@@ -52,14 +52,35 @@ class TreeIndex {
   std::uint32_t rank(SymbolRef declaration) const { return ranks_[declaration.file][declaration.symbol]; }
   // A file's best declaration's rank; after every rank for a file without.
   std::uint32_t file_rank(std::uint32_t file) const { return file_ranks_[file]; }
+  // The references ranking's score of a declaration, before the order
+  // spreads the map over files and directories: higher is more used.
+  double score(SymbolRef declaration) const { return scores_[declaration.file][declaration.symbol]; }
+  // How much a file counts: 1 for code written by hand, less for code made
+  // by a program (see file_weights).
+  double file_weight(std::uint32_t file) const { return file_weights_[file]; }
+  // How much the rest of the tree uses a file: its PageRank over the files
+  // using the names it declares, its importers weighted by their own rank
+  // (1 on average).
+  double file_use(std::uint32_t file) const { return file_use_[file]; }
+  // Whether `a` comes before `b` among the declarations of one name: the
+  // one in the file that counts more, then in the file the tree uses more,
+  // then the higher score, then path and line.
+  //
+  // The ranking shares a name's uses among its declarers by weight, so
+  // namesakes' scores differ only by their files' weight and rank and by
+  // a file's own uses of the name, which lower its score the more the file
+  // is used: the score alone would put the least used file first. Nor is
+  // the map's order it: the map takes a name's second declaration late,
+  // whatever its score, to show more names.
+  bool more_used(SymbolRef a, SymbolRef b) const;
 
-  // Every declaration, by name (bytes), then rank.
+  // Every declaration, by name (bytes), then most used first (more_used).
   struct Named {
     std::string_view name;
     SymbolRef declaration;
   };
   std::span<const Named> by_name() const { return by_name_; }
-  // The declarations called exactly `name`, best ranked first.
+  // The declarations called exactly `name`, most used first.
   std::span<const Named> named(std::string_view name) const;
 
   // The files whose code uses `name`, in file order: from the index for a
@@ -82,6 +103,9 @@ class TreeIndex {
   std::vector<FileUses> uses_;
   std::vector<std::vector<std::uint32_t>> ranks_;
   std::vector<std::uint32_t> file_ranks_;
+  std::vector<std::vector<double>> scores_;
+  std::vector<double> file_weights_;
+  std::vector<double> file_use_;
   std::vector<Named> by_name_;
   // Declared names used in code: for the i-th declared name id (sorted),
   // its users are user_files_[user_starts_[i], user_starts_[i + 1]).

@@ -133,5 +133,36 @@ TEST(FindSymbols, MatchesByNameMemberKindLanguageAndPath) {
   for (const auto& row : rows) EXPECT_EQ(found(row.query), row.expected) << row.what;
 }
 
+// Namesakes share their name's uses: the declaration in the file the rest of
+// the tree uses more comes first, whatever the paths say, whichever file the
+// walk gave first, and whether or not that file uses the name itself; build
+// output comes after code written by hand, however much it is used.
+TEST(FindSymbols, NamesakesTheTreeUsesMoreFirst) {
+  for (const bool used_first : {false, true}) {
+    IndexedTree tree;
+    FileEntry unused{"a/unused.py", {entry("run", SymbolKind::Function, 4)}};
+    FileEntry used{"z/used.py", {entry("Zed", SymbolKind::Class, 1), entry("run", SymbolKind::Function, 9)}};
+    FileEntry built{"build/gen.py", {entry("Gen", SymbolKind::Class, 1), entry("run", SymbolKind::Function, 2)}};
+    tree.files = used_first ? std::vector{used, unused, built} : std::vector{unused, used, built};
+    const std::vector<SymbolExtent> used_extents{{8, ""}, {9, "Zed"}};
+    const std::vector<SymbolExtent> unused_extents{{4, ""}};
+    tree.extents = used_first ? std::vector{used_extents, unused_extents} : std::vector{unused_extents, used_extents};
+    tree.extents.push_back({{3, ""}, {3, ""}});
+    const FileUses runs_itself = uses_of({"run"});
+    tree.uses = used_first ? std::vector{runs_itself, uses_of({})} : std::vector{uses_of({}), runs_itself};
+    tree.uses.push_back(uses_of({}));
+    tree.other_paths = {"m1.py", "m2.py", "m3.py"};
+    tree.other_uses = {uses_of({"Zed", "run", "Gen"}), uses_of({"Zed", "run", "Gen"}), uses_of({"Zed", "Gen"})};
+    const TreeIndex index("/r", std::move(tree));
+    std::string order;
+    for (const SymbolMatch& match : find_symbols(index, SymbolQuery{.text = "run"})) {
+      order += index.path(match.declaration.file) + " ";
+    }
+    EXPECT_EQ(order, "z/used.py a/unused.py build/gen.py ") << used_first;
+    ASSERT_EQ(index.named("run").size(), 3u);
+    EXPECT_EQ(index.path(index.named("run")[0].declaration.file), "z/used.py") << used_first;
+  }
+}
+
 }  // namespace
 }  // namespace brevlo
