@@ -36,6 +36,8 @@ JsonObject kind_schema(const ToolArgument& argument) {
       return JsonObject{{"type", "string"}};
     case ArgumentKind::Line:
       return JsonObject{{"type", "integer"}, {"minimum", 1}};
+    case ArgumentKind::Flag:
+      return JsonObject{{"type", "boolean"}};
   }
   return JsonObject{};
 }
@@ -111,6 +113,10 @@ Result<std::optional<JsonValue>> read_value(const ToolArgument& argument, const 
       if (value.kind() != JsonValue::Kind::Unsigned || value.as_unsigned() == 0) {
         return Error("invalid " + std::string(argument.name) + ": expected a line number from 1");
       }
+      return std::optional<JsonValue>(value);
+    case ArgumentKind::Flag:
+      if (value.is_null()) return std::optional<JsonValue>();
+      if (value.kind() != JsonValue::Kind::Bool) return Error("invalid " + std::string(argument.name) + ": expected true or false");
       return std::optional<JsonValue>(value);
   }
   return std::optional<JsonValue>();

@@ -22,6 +22,7 @@ enum class ArgumentKind {
   Texts,   // an array of strings, or one string standing for an array of it; null counts as absent
   Text,    // a string; null counts as absent
   Line,    // a positive integer (a 1-based line number); null counts as absent
+  Flag,    // true or false; null counts as absent
 };
 
 // One argument of a tool.

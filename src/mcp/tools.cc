@@ -195,8 +195,9 @@ const Tool kTools[] = {
      .title = "Find where a name is used",
      .description = "Who uses X? Lists the lines where code uses a name (never comments or strings), with each "
                     "line's text: the declaring file and its directory first, then the files that use what it "
-                    "declares, then the rest by rank. Use it before changing or renaming something; cut to the "
-                    "budget with the number of files",
+                    "declares, then the rest by rank; `only_this_declaration` keeps the files that can mean the one "
+                    "in `path`. Use it before changing or renaming something; cut to the budget with the count of "
+                    "uses and files",
      .arguments = {find_uses_arguments(), "FindUsesParams"},
      .hints = {.read_only = true, .idempotent = true, .open_world = false},
      .output_schema = find_uses_schema,

@@ -7,6 +7,7 @@
 
 #include "common/file_reading.h"
 #include "common/utf8.h"
+#include "indexer/declaration_reach.h"
 #include "indexer/symbol_search.h"
 #include "languages/name_positions.h"
 #include "mcp/navigation.h"
@@ -35,10 +36,32 @@ const ToolArgument kFindUsesArguments[] = {
     {.name = "path",
      .kind = ArgumentKind::Text,
      .description = "The file declaring the name you mean, absolute or relative to the root: its importers and "
-                    "its directory come first. Default: the best-ranked file declaring it"},
+                    "its directory come first. Default: the most used file declaring it"},
+    {.name = "only_this_declaration",
+     .kind = ArgumentKind::Flag,
+     .description = "With `path`: only the files that can mean the declaration in `path` (the file itself, files "
+                    "using a name only it declares, and files of its language in its directory or below or "
+                    "naming its module), leaving out the uses of namesakes declared elsewhere",
+     .default_value = JsonValue(false)},
     root_argument(),
     budget_argument(),
 };
+
+std::string count_text(std::uint64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// What the answer says of its size in words: the uses and files shown, and
+// when it is cut, how many there are in all.
+std::string uses_summary(std::uint64_t shown, std::uint64_t files_shown, std::uint64_t total, std::uint64_t counted,
+                         std::uint64_t files) {
+  std::string text = count_text(shown, "use", "uses") + " in " + count_text(files_shown, "file", "files");
+  if (files_shown == files) return text + ", all shown";
+  text = "showing " + text + " of " + std::to_string(files);
+  if (counted == files) return text + "; " + count_text(total, "use", "uses") + " in all";
+  return text + "; at least " + count_text(total, "use", "uses") + " (counted in " + std::to_string(counted) +
+         " of the " + std::to_string(files) + " files)";
+}
 
 }  // namespace
 
@@ -56,32 +79,57 @@ JsonValue find_uses_schema() {
                                 {"declared_in", JsonObject{{"type", "string"}}},
                                 {"files", integer_schema()},
                                 {"files_shown", integer_schema()},
+                                {"files_counted", integer_schema()},
+                                {"uses_total", integer_schema()},
                                 {"complete", JsonObject{{"type", "boolean"}}},
+                                {"summary", JsonObject{{"type", "string"}}},
                                 {"uses", JsonObject{{"type", "array"}, {"items", std::move(use)}}}}},
-      {"required", JsonArray{"name", "files", "files_shown", "complete", "uses"}}};
+      {"required", JsonArray{"name", "files", "files_shown", "files_counted", "uses_total", "complete", "summary",
+                             "uses"}}};
 }
 
 ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
   const std::string name(trim_white_space(text_argument(call, "name").value_or("")));
   if (name.empty()) return ToolResult{"name is empty: give the name whose uses to find", true};
+  const JsonValue* only = call.arguments.find("only_this_declaration");
+  const bool only_declaration = only != nullptr && only->as_bool();
+  const std::optional<std::string> given_path = text_argument(call, "path");
+  if (only_declaration && !given_path) {
+    return ToolResult{"only_this_declaration needs path: the file declaring the name you mean", true};
+  }
   auto opened = open_tree(session, call);
   if (auto* refusal = std::get_if<ToolResult>(&opened)) return std::move(*refusal);
   const TreeCall& tree = std::get<TreeCall>(opened);
   const TreeIndex& index = *tree.index;
 
-  // The declaring file: the one given, else the best-ranked declarer.
+  // The declaring file: the one given, else the most used declarer.
   std::optional<std::uint32_t> declarer;
-  if (std::optional<std::string> path = text_argument(call, "path")) {
-    auto found = indexed_file(index, *path);
+  if (given_path) {
+    auto found = indexed_file(index, *given_path);
     if (auto* refusal = std::get_if<ToolResult>(&found)) return std::move(*refusal);
     declarer = std::get<std::uint32_t>(found);
   } else if (std::span<const TreeIndex::Named> named = index.named(name); !named.empty()) {
     declarer = named.front().declaration.file;
   }
 
+  std::vector<std::uint32_t> files = index.files_using(name);
+  // Files whose reach only their text tells are read here; their text is
+  // read again below only if they are shown or counted.
+  if (only_declaration) {
+    const std::span<const SymbolEntry> declared = index.symbols(*declarer);
+    if (std::none_of(declared.begin(), declared.end(), [&](const SymbolEntry& s) { return s.name == name; })) {
+      return ToolResult{index.path(*declarer) + " declares no " + name, true};
+    }
+    const DeclarationReach reach(index, *declarer, name);
+    std::erase_if(files, [&](std::uint32_t file) {
+      if (std::optional<bool> reaches = reach.reaches(file)) return !*reaches;
+      const std::optional<std::string> text = read_text_file(index.root() + "/" + index.path(file));
+      return !text || !reach.mentions_module(*text);
+    });
+  }
+
   // Files in three bands: the declaring file and its directory, the files
   // using what it declares, the rest; each by rank, then path.
-  std::vector<std::uint32_t> files = index.files_using(name);
   std::vector<char> importer(index.file_count(), 0);
   if (declarer) {
     for (const SymbolEntry& symbol : index.symbols(*declarer)) {
@@ -101,29 +149,51 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
 
   JsonObject answer{{"name", name}, {"files", std::uint64_t{files.size()}}};
   if (declarer) answer.set("declared_in", index.path(*declarer));
-  // Only the files shown are read and parsed: the index already knows which
-  // files use the name, and a name used in thousands of files would
-  // otherwise cost seconds for lines the budget leaves out.
+  // The room of what is written once the list is filled: every count at its
+  // widest, the summary in its longest form.
+  for (const char* count : {"files_shown", "files_counted", "uses_total"}) answer.set(count, UINT64_MAX);
+  answer.set("complete", false);
+  answer.set("summary", uses_summary(UINT64_MAX, UINT64_MAX - 1, UINT64_MAX, UINT64_MAX - 1, UINT64_MAX));
+  // Only the files shown are read and parsed whole, then files are parsed
+  // for their count of uses only, up to kCountedUseBytes: the index already
+  // knows which files use the name, not how often.
   BoundedList list(answer, "uses", tree.max_bytes);
   std::uint64_t files_shown = 0;
+  std::uint64_t files_counted = 0;
+  std::uint64_t uses_total = 0;
+  std::uint64_t counted_bytes = 0;
   for (std::uint32_t file : files) {
     if (cancelled(call.cancellation)) return ToolResult{"cancelled", true};
     const std::optional<Language> language = index.language(file);
     std::optional<std::string> text = read_text_file(index.root() + "/" + index.path(file));
-    if (!language || !text || !is_valid_utf8(*text)) continue;
-    bool whole = true;
+    const bool readable = language && text && is_valid_utf8(*text);
+    if (list.full()) {
+      if (readable && counted_bytes + text->size() > kCountedUseBytes) break;
+      if (readable) counted_bytes += text->size();
+    }
+    ++files_counted;
+    if (!readable) {
+      if (!list.full()) ++files_shown;
+      continue;
+    }
     const std::vector<std::uint64_t> lines = lines_using_name(*text, *language, name);
+    uses_total += lines.size();
+    if (list.full()) continue;
+    bool whole = true;
     for (std::uint64_t line : lines) {
       if (!list.add(JsonObject{{"path", index.path(file)}, {"line", line}, {"text", line_text(*text, line, kLineBytes)}})) {
         whole = false;
         break;
       }
     }
-    if (!whole) break;
-    ++files_shown;
+    if (whole) ++files_shown;
   }
+  const std::uint64_t uses_shown = list.size();
   answer.set("files_shown", files_shown);
+  answer.set("files_counted", files_counted);
+  answer.set("uses_total", uses_total);
   answer.set("complete", files_shown == files.size());
+  answer.set("summary", uses_summary(uses_shown, files_shown, uses_total, files_counted, files.size()));
   answer.set("uses", list.take());
   return answer_result(std::move(answer));
 }

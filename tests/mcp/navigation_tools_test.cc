@@ -10,6 +10,7 @@
 #include "json/json_writer.h"
 #include "mcp/server_session.h"
 #include "mcp/tools.h"
+#include "mcp/use_tools.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {
@@ -118,9 +119,15 @@ TEST(NavigationTools, AnswersOnASmallTreeOfFiveLanguages) {
       {"read_symbol", R"j({"path":"src/index.py","name":"Index","budget":64})j",
        R"j({"complete":false,"kind":"class","last_line":6,"line":1,"members":[],"name":"Index","path":"src/index.py","shown_last_line":3,"signature":"class Index:","text":"class Index:\n    \"\"\"add is named here, in a string.\"\"\"\n\n"})j"},
       {"find_uses", R"j({"name":"add"})j",
-       R"j({"complete":true,"declared_in":"src/index.py","files":4,"files_shown":4,"name":"add","uses":[{"line":4,"path":"src/index.py","text":"def add(self, key):"},{"line":10,"path":"src/index.py","text":"idx.add(\"add\")"},{"line":4,"path":"native/index.cc","text":"void Index::add() {"},{"line":4,"path":"tests/test_index.py","text":"build().add(1)"},{"line":3,"path":"web/util.ts","text":"return items.map((i) => add(i));"}]})j"},
-      {"find_uses", R"j({"name":"add","path":"native/index.cc","budget":100})j",
-       R"j({"complete":false,"declared_in":"native/index.cc","files":4,"files_shown":3,"name":"add","uses":[{"line":4,"path":"native/index.cc","text":"void Index::add() {"},{"line":4,"path":"src/index.py","text":"def add(self, key):"},{"line":10,"path":"src/index.py","text":"idx.add(\"add\")"},{"line":4,"path":"tests/test_index.py","text":"build().add(1)"}]})j"},
+       R"j({"complete":true,"declared_in":"src/index.py","files":4,"files_counted":4,"files_shown":4,"name":"add","summary":"5 uses in 4 files, all shown","uses":[{"line":4,"path":"src/index.py","text":"def add(self, key):"},{"line":10,"path":"src/index.py","text":"idx.add(\"add\")"},{"line":4,"path":"native/index.cc","text":"void Index::add() {"},{"line":4,"path":"tests/test_index.py","text":"build().add(1)"},{"line":3,"path":"web/util.ts","text":"return items.map((i) => add(i));"}],"uses_total":5})j"},
+      {"find_uses", R"j({"name":"add","path":"native/index.cc","budget":170})j",
+       R"j({"complete":false,"declared_in":"native/index.cc","files":4,"files_counted":4,"files_shown":2,"name":"add","summary":"showing 3 uses in 2 files of 4; 5 uses in all","uses":[{"line":4,"path":"native/index.cc","text":"void Index::add() {"},{"line":4,"path":"src/index.py","text":"def add(self, key):"},{"line":10,"path":"src/index.py","text":"idx.add(\"add\")"}],"uses_total":5})j"},
+      // Namesakes: the C++ add reaches no other file; the Python one its
+      // test, which uses build, a name only it declares.
+      {"find_uses", R"j({"name":"add","path":"native/index.cc","only_this_declaration":true})j",
+       R"j({"complete":true,"declared_in":"native/index.cc","files":1,"files_counted":1,"files_shown":1,"name":"add","summary":"1 use in 1 file, all shown","uses":[{"line":4,"path":"native/index.cc","text":"void Index::add() {"}],"uses_total":1})j"},
+      {"find_uses", R"j({"name":"add","path":"src/index.py","only_this_declaration":true})j",
+       R"j({"complete":true,"declared_in":"src/index.py","files":2,"files_counted":2,"files_shown":2,"name":"add","summary":"3 uses in 2 files, all shown","uses":[{"line":4,"path":"src/index.py","text":"def add(self, key):"},{"line":10,"path":"src/index.py","text":"idx.add(\"add\")"},{"line":4,"path":"tests/test_index.py","text":"build().add(1)"}],"uses_total":3})j"},
       {"file_outline", R"j({"path":"native/index.cc"})j",
        R"j({"declarations":[{"kind":"class","last_line":3,"line":1,"members":[{"container":"Index","kind":"method","last_line":2,"line":2,"name":"put","signature":"void put() {}"}],"name":"Index","signature":"class Index {"},{"container":"Index","kind":"method","last_line":6,"line":4,"name":"add","signature":"void Index::add() {"}],"language":"cpp","path":"native/index.cc","total":3})j"},
       {"file_outline", R"j({"path":"src/index.py"})j",
@@ -162,6 +169,12 @@ TEST(NavigationTools, RefusesWhatItCannotAnswer) {
       {"find_uses", R"({"name":""})", "error: name is empty: give the name whose uses to find"},
       {"find_uses", R"({"name":"add","path":"notes.txt"})",
        "error: not a source file of the tree (ignored, of no language read, or a directory): notes.txt"},
+      {"find_uses", R"({"name":"add","only_this_declaration":true})",
+       "error: only_this_declaration needs path: the file declaring the name you mean"},
+      {"find_uses", R"({"name":"put","path":"src/index.py","only_this_declaration":true})",
+       "error: src/index.py declares no put"},
+      {"find_uses", R"({"name":"add","only_this_declaration":"yes"})",
+       "error: invalid only_this_declaration: expected true or false"},
       {"file_outline", R"({"path":"src"})",
        "error: not a source file of the tree (ignored, of no language read, or a directory): src"},
       {"file_outline", R"({"path":"gone.py"})", "error: path not found: gone.py"},
@@ -217,6 +230,81 @@ TEST(NavigationTools, AWarmSessionSeesEveryEdit) {
             R"j({"matches":[{"container":"Index","kind":"function","last_line":6,"line":4,"match":"exact","name":"add","path":"src/index.py","signature":"def add(self, key):"}],"query":"Index.add","total":1})j");
   tree.write("web/more.ts", "export class Index {\n  add() {}\n}\n");
   EXPECT_NE(call(session, tree, "find_symbol", R"({"query":"Index.add"})").find("web/more.ts"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brevlo
+
+namespace brevlo {
+namespace {
+
+// Two modules of one name declare render: a file reaches one by its quoted
+// path with the directory, by a name only that module declares, or by lying
+// below it; a file of another language reaches neither.
+TEST(NavigationTools, UsesThatCanMeanOneOfTwoNamesakes) {
+  TempTree tree;
+  tree.write("lib/a/widget.ts", "export function render() {}\nexport function aOnly() {}\n");
+  tree.write("lib/b/widget.ts", "export function render() {}\n");
+  tree.write("app/one.ts", "import { render } from '../lib/a/widget';\nrender();\n");
+  tree.write("app/two.ts", "import { render } from '../lib/b/widget';\nrender();\n");
+  tree.write("app/three.ts", "import { aOnly, render } from '../lib';\naOnly();\nrender();\n");
+  tree.write("lib/a/inner/use.ts", "render();\n");
+  tree.write("tools/gen.py", "render()\n");
+  ServerSession session;
+  const auto used_in = [&](const std::string& arguments) {
+    Result<JsonValue> answer = parse_json_value(call(session, tree, "find_uses", arguments));
+    EXPECT_TRUE(answer.ok()) << arguments;
+    std::string paths;
+    for (const JsonValue& use : answer->as_object().find("uses")->as_array()) {
+      const std::string path = use.as_object().find("path")->as_string() + " ";
+      if (!paths.ends_with(path)) paths += path;
+    }
+    return paths;
+  };
+  EXPECT_EQ(used_in(R"({"name":"render","path":"lib/a/widget.ts","only_this_declaration":true})"),
+            "lib/a/widget.ts app/one.ts app/three.ts lib/a/inner/use.ts ");
+  EXPECT_EQ(used_in(R"({"name":"render","path":"lib/b/widget.ts","only_this_declaration":true})"),
+            "lib/b/widget.ts app/two.ts ");
+  EXPECT_EQ(used_in(R"({"name":"render","path":"lib/b/widget.ts"})"),
+            "lib/b/widget.ts lib/a/widget.ts app/one.ts app/three.ts app/two.ts lib/a/inner/use.ts tools/gen.py ");
+}
+
+// An answer cut by its budget still counts every use in every file, up to
+// the text it may parse for that; past it, the count is a floor.
+TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
+  TempTree tree;
+  std::string many;
+  for (int i = 0; i < 12500; ++i) many += "tick();\n";  // 100,000 bytes
+  static_assert(kCountedUseBytes >= 200000 && kCountedUseBytes < 300000);
+  tree.write("src/clock.ts", "export function tick() {}\n");
+  for (const char* user : {"src/a.ts", "src/b.ts", "src/c.ts", "src/d.ts"}) tree.write(user, many);
+  tree.write("src/small.ts", "tick();\ntick();\n");
+  ServerSession session;
+  const auto answer_to = [&](const std::string& arguments) {
+    const std::string text = call(session, tree, "find_uses", arguments);
+    Result<JsonValue> answer = parse_json_value(text);
+    EXPECT_TRUE(answer.ok()) << text;
+    return std::pair(text, answer ? answer->as_object() : JsonObject{});
+  };
+  // The declarer first, then by path; the list fills inside src/a.ts, then
+  // src/b.ts and src/c.ts fit in the text counted past it, src/d.ts not.
+  const auto [cut, fields] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":300})");
+  EXPECT_LE(cut.size(), 4u * 300);
+  EXPECT_EQ(fields.find("files")->as_unsigned(), 6u);
+  EXPECT_EQ(fields.find("files_shown")->as_unsigned(), 1u) << cut;
+  EXPECT_FALSE(fields.find("complete")->as_bool());
+  EXPECT_EQ(fields.find("files_counted")->as_unsigned(), 4u) << cut;
+  EXPECT_EQ(fields.find("uses_total")->as_unsigned(), 1u + 3 * 12500u) << cut;
+  EXPECT_TRUE(fields.find("summary")->as_string().ends_with("; at least 37501 uses (counted in 4 of the 6 files)"))
+      << cut;
+  // With less text to count, the count is whole.
+  tree.write("src/b.ts", "tick();\n");
+  tree.write("src/c.ts", "tick();\n");
+  tree.write("src/d.ts", "tick();\n");
+  const auto [after, recounted] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":300})");
+  EXPECT_EQ(recounted.find("files_counted")->as_unsigned(), 6u) << after;
+  EXPECT_EQ(recounted.find("uses_total")->as_unsigned(), 1u + 12500u + 3u + 2u) << after;
+  EXPECT_TRUE(recounted.find("summary")->as_string().ends_with("; 12506 uses in all")) << after;
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "indexer/tree_index.h"
+#include "languages/name_uses.h"
+
+namespace brevlo {
+
+// Which files of a tree can mean a declaration of one file, the declarer,
+// when they use its name: a use of `Parser` in a file that cannot reach the
+// declarer's `Parser` means another's. A file reaches the declarer when
+// - it is the declarer;
+// - its code uses a name that only the declarer declares (the name asked
+//   about, when no other file declares it): it uses the declarer, whatever
+//   its language;
+// - it is of the declarer's language (TypeScript with TSX, C with C++) and
+//   lies in the declarer's directory or below;
+// - it is of the declarer's language and names the declarer's module: its
+//   code uses the module's name as a name (a Python or Rust import, a Go
+//   package's qualifier), or its text spells the module's file in a quoted
+//   path (`'./parser'`, `"parser.h"`, `require 'lib/parser'`); with its
+//   directory (`'../a/parser'`) when another file declaring the name is a
+//   module of the same name.
+// The module's name is the file's name without its extensions, or its
+// directory's name for a file that stands for its directory (`index`,
+// `__init__`, `mod`, `lib`, `main`) and for Go, whose packages are
+// directories.
+class DeclarationReach {
+ public:
+  // For uses of `name`, declared by `declarer` among others.
+  DeclarationReach(const TreeIndex& index, std::uint32_t declarer, std::string_view name);
+
+  // Whether `user` reaches the declarer by what the index holds; none when
+  // only its text can tell (see mentions_module).
+  std::optional<bool> reaches(std::uint32_t user) const;
+  // Whether `text` spells the declarer's module in a quoted path.
+  bool mentions_module(std::string_view text) const;
+
+ private:
+  const TreeIndex& index_;
+  std::uint32_t declarer_;
+  std::string directory_;  // "" for the root
+  std::vector<std::string> quoted_;  // what a quoted path spells it as
+  std::vector<NameId> module_ids_;  // ascending
+  std::vector<NameId> own_names_;   // ascending: the names only the declarer declares
+};
+
+}  // namespace brevlo

@@ -1,0 +1,73 @@
+// Which files can mean one of several declarations of a name, from the
+// index's records alone (and a file's text where only it can tell).
+#include "indexer/declaration_reach.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace brevlo {
+namespace {
+
+FileUses uses_of(std::initializer_list<std::string_view> names) {
+  FileUses uses;
+  for (std::string_view name : names) uses.names.push_back(name_id(name));
+  keep_distinct(uses.names);
+  return uses;
+}
+
+FileEntry declaring(std::string path, std::initializer_list<std::string_view> names) {
+  FileEntry file{std::move(path), {}};
+  std::uint64_t line = 1;
+  for (std::string_view name : names) {
+    file.symbols.push_back(SymbolEntry{.name = std::string(name), .kind = SymbolKind::Function, .line = line++,
+                                       .signature = std::nullopt});
+  }
+  return file;
+}
+
+// `parse` is declared by pkg/parser.py, by tools/parser.py (a module of the
+// same name) and by store/index.go, package store.
+TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
+  IndexedTree tree;
+  tree.files = {declaring("pkg/parser.py", {"parse", "Grammar"}), declaring("tools/parser.py", {"parse"}),
+                declaring("store/index.go", {"parse", "Open"})};
+  tree.uses = {uses_of({}), uses_of({}), uses_of({})};
+  const struct {
+    const char* path;
+    FileUses uses;
+    std::optional<bool> pkg;    // reaches pkg/parser.py
+    std::optional<bool> store;  // reaches store/index.go
+  } rows[] = {
+      {"pkg/sub/deep.py", uses_of({"parse"}), true, false},
+      {"app/uses_grammar.py", uses_of({"parse", "Grammar"}), true, false},
+      {"app/uses_grammar.go", uses_of({"parse", "Grammar"}), true, std::nullopt},
+      {"app/imports_parser.py", uses_of({"parse", "parser"}), std::nullopt, false},
+      {"app/qualifies.go", uses_of({"parse", "store"}), false, true},
+      {"app/opens.rb", uses_of({"parse", "Open"}), false, true},
+      {"app/other.rb", uses_of({"parse"}), false, false},
+  };
+  for (const auto& row : rows) {
+    tree.other_paths.push_back(row.path);
+    tree.other_uses.push_back(row.uses);
+  }
+  const TreeIndex index("/r", std::move(tree));
+  const DeclarationReach pkg(index, *index.file_at("pkg/parser.py"), "parse");
+  const DeclarationReach store(index, *index.file_at("store/index.go"), "parse");
+  for (const auto& row : rows) {
+    const std::uint32_t file = *index.file_at(row.path);
+    EXPECT_EQ(pkg.reaches(file), row.pkg) << row.path;
+    EXPECT_EQ(store.reaches(file), row.store) << row.path;
+  }
+  EXPECT_EQ(pkg.reaches(*index.file_at("pkg/parser.py")), true);
+  // `parser` names two modules declaring parse: only its directory tells.
+  EXPECT_TRUE(pkg.mentions_module("from 'pkg/parser' import parse"));
+  EXPECT_FALSE(pkg.mentions_module("import 'tools/parser'"));
+  EXPECT_FALSE(pkg.mentions_module("pkg/parser in a sentence"));
+  // A Go package is its directory.
+  EXPECT_TRUE(store.mentions_module("import \"example.com/app/store\""));
+  EXPECT_FALSE(store.mentions_module("import \"example.com/app/storage\""));
+}
+
+}  // namespace
+}  // namespace brevlo
