@@ -102,6 +102,10 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
     uses_.push_back(std::move(tree.other_uses[o]));
   }
 
+  by_path_.resize(files_.size());
+  for (std::uint32_t f = 0; f < files_.size(); ++f) by_path_[f] = f;
+  std::sort(by_path_.begin(), by_path_.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return files_[a].path < files_[b].path; });
   scores_.resize(files_.size());
   file_use_.resize(files_.size(), 0.0);
   file_weights_.resize(files_.size(), 0.0);
@@ -178,10 +182,10 @@ bool TreeIndex::more_used(SymbolRef a, SymbolRef b) const {
 }
 
 std::optional<std::uint32_t> TreeIndex::file_at(std::string_view path) const {
-  for (std::uint32_t f = 0; f < files_.size(); ++f) {
-    if (files_[f].path == path) return f;
-  }
-  return std::nullopt;
+  auto at = std::lower_bound(by_path_.begin(), by_path_.end(), path,
+                             [this](std::uint32_t file, std::string_view p) { return files_[file].path < p; });
+  if (at == by_path_.end() || files_[*at].path != path) return std::nullopt;
+  return *at;
 }
 
 std::span<const TreeIndex::Named> TreeIndex::named(std::string_view name) const {

@@ -44,6 +44,8 @@ class TreeIndex {
   std::span<const SymbolExtent> extents(std::uint32_t file) const { return extents_[file]; }
   const FileUses& uses(std::uint32_t file) const { return uses_[file]; }
   std::optional<Language> language(std::uint32_t file) const { return language_for_path(path(file)); }
+  // Every file as an entry (the files that declared nothing without symbols).
+  const std::vector<FileEntry>& entries() const { return files_; }
 
   // The file at `path` (relative to the root, "/"-separated), or none.
   std::optional<std::uint32_t> file_at(std::string_view path) const;
@@ -99,6 +101,7 @@ class TreeIndex {
  private:
   std::string root_;
   std::vector<FileEntry> files_;
+  std::vector<std::uint32_t> by_path_;  // the files by path
   std::vector<std::vector<SymbolExtent>> extents_;
   std::vector<FileUses> uses_;
   std::vector<std::vector<std::uint32_t>> ranks_;

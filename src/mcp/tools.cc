@@ -212,8 +212,9 @@ const Tool kTools[] = {
      .handle = call_file_outline},
     {.name = "related_files",
      .title = "Files that go with one file",
-     .description = "For one file: its tests, the files declaring names it uses, and the files using names it "
-                    "declares, each with the reason and the names, ranked. Use it to find what else to read or "
+     .description = "For one file: its tests, the files declaring names it uses, the files using names it "
+                    "declares and the files that changed with it in the repository's history, each with the reason "
+                    "and the names or commits, ranked. Use it to find what else to read or "
                     "change along with a file",
      .arguments = {related_files_arguments(), "RelatedFilesParams"},
      .hints = {.read_only = true, .idempotent = true, .open_world = false},

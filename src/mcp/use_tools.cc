@@ -1,16 +1,21 @@
 #include "mcp/use_tools.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
+#include "cache/history_cache.h"
 #include "common/file_reading.h"
+#include "discovery/git_history.h"
 #include "common/utf8.h"
 #include "indexer/declaration_reach.h"
 #include "indexer/symbol_search.h"
 #include "languages/name_positions.h"
 #include "mcp/navigation.h"
+#include "ranking/co_change.h"
 
 namespace brevlo {
 namespace {
@@ -260,8 +265,49 @@ struct Relation {
   bool test = false;
   std::vector<std::string_view> uses_from;  // names it declares that the file uses
   std::vector<std::string_view> used_by;    // names the file declares that it uses
+  // Commits of the repository's history that changed both, and their
+  // co-change weight (see co_change_partners); 0 for a file that is not one
+  // of the file's strongest partners.
+  std::uint64_t commits = 0;
+  double history_weight = 0;
   double weight = 0;
 };
+
+// The history of the repository holding the tree, or null: none there, or
+// the server told not to read it.
+std::shared_ptr<const ChangeHistory> tree_history(const ServerSession& session, const TreeIndex& index) {
+  if (!session.options().history.value_or(true)) return nullptr;
+  std::optional<RepositoryHead> head = find_repository_head(index.root());
+  if (!head) return nullptr;
+  if (HistoryCache* cache = session.options().index.history) return cache->history(*head, HistoryLimits{});
+  return std::make_shared<const ChangeHistory>(read_change_history(*head));
+}
+
+// Adds to `relations` the strongest co-change partners of `file`, each with
+// its weight and the commits that changed both.
+void add_history_partners(const TreeIndex& index, std::uint32_t file, const ChangeHistory& history,
+                          std::map<std::uint32_t, Relation>& relations) {
+  const std::vector<double> weights = co_change_partners(history, {index.path(file)}, index.entries());
+  std::vector<std::uint32_t> partner_of(history.paths.size(), index.file_count());
+  std::optional<std::uint32_t> own;
+  for (std::uint32_t p = 0; p < history.paths.size(); ++p) {
+    if (history.paths[p] == index.path(file)) own = p;
+    std::optional<std::uint32_t> other = index.file_at(history.paths[p]);
+    if (other && weights[*other] > 0) partner_of[p] = *other;
+  }
+  if (!own) return;
+  for (const ChangeHistory::Commit& commit : history.commits) {
+    if (!std::binary_search(commit.files.begin(), commit.files.end(), *own)) continue;
+    for (std::uint32_t p : commit.files) {
+      if (partner_of[p] != index.file_count()) ++relations[partner_of[p]].commits;
+    }
+  }
+  for (auto& [other, relation] : relations) {
+    if (relation.commits == 0) continue;
+    relation.history_weight = weights[other];
+    relation.weight += weights[other];
+  }
+}
 
 JsonArray names_json(const std::vector<std::string_view>& names) {
   JsonArray listed;
@@ -277,10 +323,13 @@ JsonValue related_files_schema() {
   JsonObject reason{{"type", "object"},
                     {"properties", JsonObject{{"reason", JsonObject{{"type", "string"},
                                                                    {"enum", JsonArray{"test", "declares names it uses",
-                                                                                      "uses its names"}}}},
+                                                                                      "uses its names",
+                                                                                      "changed together"}}}},
                                               {"names", JsonObject{{"type", "array"},
                                                                    {"items", JsonObject{{"type", "string"}}}}},
-                                              {"count", integer_schema()}}},
+                                              {"count", integer_schema()},
+                                              {"commits", integer_schema()},
+                                              {"weight", JsonObject{{"type", "number"}, {"minimum", 0}}}}},
                     {"required", JsonArray{"reason"}}};
   JsonObject related{{"type", "object"},
                      {"properties", JsonObject{{"path", JsonObject{{"type", "string"}}},
@@ -329,6 +378,10 @@ ToolResult call_related_files(ServerSession& session, const ToolCall& call) {
       relation.weight += 1.0 / static_cast<double>(declarers.size());
     }
   }
+  // What changed with it, when the tree is in a repository.
+  if (std::shared_ptr<const ChangeHistory> history = tree_history(session, index)) {
+    add_history_partners(index, file, *history, relations);
+  }
   // Its tests: test files that use what it declares, or named like it.
   const std::string core = stem_core(index.path(file));
   const bool itself_a_test = is_test_path(index.path(file));
@@ -362,6 +415,12 @@ ToolResult call_related_files(ServerSession& session, const ToolCall& call) {
       reasons.push_back(JsonObject{{"reason", "uses its names"},
                                    {"names", names_json(relation->used_by)},
                                    {"count", std::uint64_t{relation->used_by.size()}}});
+    }
+    if (relation->commits != 0) {
+      // Two decimals: the weight orders partners; its last digits say nothing.
+      reasons.push_back(JsonObject{{"reason", "changed together"},
+                                   {"commits", relation->commits},
+                                   {"weight", std::round(relation->history_weight * 100) / 100}});
     }
     if (!list.add(JsonObject{{"path", index.path(other)}, {"reasons", std::move(reasons)}})) break;
   }

@@ -11,6 +11,7 @@
 #include "mcp/server_session.h"
 #include "mcp/tools.h"
 #include "mcp/use_tools.h"
+#include "support/git_repository.h"
 #include "support/temp_tree.h"
 
 namespace brevlo {
@@ -305,6 +306,30 @@ TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
   EXPECT_EQ(recounted.find("files_counted")->as_unsigned(), 6u) << after;
   EXPECT_EQ(recounted.find("uses_total")->as_unsigned(), 1u + 12500u + 3u + 2u) << after;
   EXPECT_TRUE(recounted.find("summary")->as_string().ends_with("; 12506 uses in all")) << after;
+}
+
+// In a repository, a file's strongest co-change partners are related with
+// the commits that changed both (the first commit compares with nothing);
+// not when the server reads no history.
+TEST(NavigationTools, RelatedFilesHoldWhatChangedTogether) {
+  if (!testing::GitRepository::git_installed()) GTEST_SKIP() << "git is not installed";
+  TempTree tree;
+  testing::GitRepository repository(tree, "r");
+  testing::make_partner_project(tree, repository);
+  const auto related = [&](std::optional<bool> history) {
+    ServerOptions options;
+    options.history = history;
+    ServerSession session(options);
+    return call(session, tree, "related_files", R"({"path":"src/focus.py","root":")" + tree.path("r") + R"("})");
+  };
+  const std::string with_history = related(std::nullopt);
+  EXPECT_NE(with_history.find(R"({"path":"src/partner.py","reasons":[{"commits":2,"reason":"changed together","weight":2.0}]})"),
+            std::string::npos)
+      << with_history;
+  EXPECT_EQ(with_history.find(R"("commits")"), with_history.rfind(R"("commits")")) << with_history;
+  const std::string without = related(false);
+  EXPECT_EQ(without.find("src/partner.py"), std::string::npos) << without;
+  EXPECT_NE(without.find("src/user1.py"), std::string::npos) << without;
 }
 
 }  // namespace
