@@ -115,7 +115,8 @@ int brevlo_main(int argc, char** argv) {
     const bool progress = terminal_progress_wanted(environment.term, ::isatty(STDERR_FILENO) == 1);
     const bool colour = report_colour_wanted(environment, ::isatty(STDOUT_FILENO) == 1);
     if (Status done = run_map(map->path, map->json, map->budget, map_ranking(*settings), settings->index, progress,
-                              settings->languages.value_or(LanguageSelection::first_languages()), colour);
+                              settings->languages.value_or(LanguageSelection::first_languages()), colour,
+                              settings->format.value_or(MapFormat::Json));
         !done) {
       if (done.error().kind == ErrorKind::Refused) {
         (void)fail("brevlo: ", done.error());
@@ -134,7 +135,8 @@ int brevlo_main(int argc, char** argv) {
                              .disk_cache = disk_cache.get(),
                              .watch = settings->watch,
                              .largest_file_bytes = settings->largest_file_bytes,
-                             .history = settings->history};
+                             .history = settings->history,
+                             .format = settings->format};
   if (Status served = run_mcp_server(server); !served) return fail("MCP server error: ", served.error());
   return 0;
 }

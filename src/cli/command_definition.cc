@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/settings.h"
+#include "context_map/map_format.h"
 #include "common/utf8.h"
 #include "languages/language.h"
 #include "ranking/ranking.h"
@@ -15,6 +16,11 @@ namespace {
 std::optional<std::string> check_ranking(std::string_view text) {
   if (ranking_named(text)) return std::nullopt;
   return std::string(kExpectedRanking);
+}
+
+std::optional<std::string> check_format(std::string_view text) {
+  if (map_format_named(text)) return std::nullopt;
+  return std::string(kExpectedMapFormat);
 }
 
 std::optional<std::string> check_languages(std::string_view text) {
@@ -40,6 +46,7 @@ constexpr ArgSpec kMapArgs[] = {
      ValueKind::Checked, check_ranking},
     {"languages", '\0', "languages", "LANGUAGES", "", "all, or a comma-separated list such as rust,go",
      ValueKind::Checked, check_languages},
+    {"format", '\0', "format", "FORMAT", "", "json or outline [default: json]", ValueKind::Checked, check_format},
 };
 constexpr ArgSpec kHelpOnly[] = {kHelpArg};
 
@@ -57,16 +64,19 @@ constexpr SettingHelp kCacheDirSetting{"BREVLO_CACHE_DIR", "the cache folder, or
 constexpr SettingHelp kCacheDiskSetting{"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"};
 constexpr SettingHelp kCacheMemorySetting{"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"};
 constexpr SettingHelp kWatchSetting{"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"};
+constexpr SettingHelp kFormatSetting{"BREVLO_FORMAT", "json or outline (--format) [default: json]"};
 constexpr SettingHelp kHistorySetting{"BREVLO_HISTORY",
                                       "a focus's git co-change partners, on or off [default: off; the tool: on]"};
 
 constexpr SettingHelp kAllSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,       kMentionsSetting,
                                         kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting,   kCacheMemorySetting,
-                                        kWatchSetting,    kHistorySetting};
-constexpr SettingHelp kMapSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,    kMentionsSetting,
-                                        kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting, kHistorySetting};
+                                        kWatchSetting,    kHistorySetting,   kFormatSetting};
+constexpr SettingHelp kMapSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,     kMentionsSetting,
+                                        kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting, kHistorySetting,
+                                        kFormatSetting};
 constexpr SettingHelp kServerSettings[] = {kRankingSetting,   kLanguagesSetting,   kThreadsSetting, kCacheDirSetting,
-                                           kCacheDiskSetting, kCacheMemorySetting, kWatchSetting,   kHistorySetting};
+                                           kCacheDiskSetting, kCacheMemorySetting, kWatchSetting,   kHistorySetting,
+                                           kFormatSetting};
 
 constexpr CommandSpec kSubcommands[] = {
     {"map", "Generate a context map for the current directory", kMapArgs, {}, kMapPositionals, kMapSettings},

@@ -449,7 +449,8 @@ Result<Cli> decode_cli(const ArgMatches& matches) {
     return std::get<std::string>(found->second);
   };
   map.options = SettingOptions{
-      .focus = texts("focus"), .mentions = texts("mentions"), .ranking = text("ranking"), .languages = text("languages")};
+      .focus = texts("focus"), .mentions = texts("mentions"), .ranking = text("ranking"), .languages = text("languages"),
+      .format = text("format")};
   return Cli{map};
 }
 

@@ -7,7 +7,7 @@
 #include "cli/colour.h"
 #include "cli/standard_output.h"
 #include "cli/terminal_progress.h"
-#include "context_map/context_map_json.h"
+#include "context_map/map_format.h"
 #include "indexer/build_context_map.h"
 
 namespace brevlo {
@@ -32,11 +32,12 @@ void append_emoji(std::string& out, std::string_view emoji, std::string_view sty
 // The fitted map, with the progress line shown on standard error while it is
 // built when `progress` asks for it, and gone again when this returns.
 Result<FittedMap> build_map(std::string_view path, std::uint64_t budget, const RankingRequest& ranking,
-                            IndexOptions options, bool progress, const LanguageSelection& languages) {
-  if (!progress) return build_context_map(path, budget, ranking, options, languages);
+                            IndexOptions options, bool progress, const LanguageSelection& languages,
+                            MapFormat format) {
+  if (!progress) return build_context_map(path, budget, ranking, options, languages, format);
   TerminalProgress display(STDERR_FILENO);
   options.progress = &display;
-  Result<FittedMap> fitted = build_context_map(path, budget, ranking, options, languages);
+  Result<FittedMap> fitted = build_context_map(path, budget, ranking, options, languages, format);
   display.finish();
   return fitted;
 }
@@ -68,10 +69,11 @@ std::string map_report(const FittedMap& fitted, bool colour) {
 }
 
 Status run_map(std::string_view path, bool json, std::uint64_t budget, const RankingRequest& ranking,
-               const IndexOptions& options, bool progress, const LanguageSelection& languages, bool colour) {
-  Result<FittedMap> fitted = build_map(path, budget, ranking, options, progress, languages);
+               const IndexOptions& options, bool progress, const LanguageSelection& languages, bool colour,
+               MapFormat format) {
+  Result<FittedMap> fitted = build_map(path, budget, ranking, options, progress, languages, format);
   if (!fitted) return fitted.error();
-  Result<std::string> text = serialize_context_map(fitted->map);
+  Result<std::string> text = write_map_text(fitted->map, format);
   if (!text) return text.error();
 
   // Nothing is written before the text is complete, so a failure up to here

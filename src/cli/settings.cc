@@ -159,6 +159,10 @@ Result<Settings> read_settings(const EnvironmentLookup& lookup, const SettingOpt
     settings.languages = parse_language_selection(languages->text);
     if (!settings.languages) return refused(languages->source, languages->text, expected_languages());
   }
+  if (auto format = option_or(options.format, "--format", "BREVLO_FORMAT")) {
+    settings.format = map_format_named(format->text);
+    if (!settings.format) return refused(format->source, format->text, kExpectedMapFormat);
+  }
   if (auto text = value_of("BREVLO_HISTORY")) {
     if (*text != "on" && *text != "off") return refused("BREVLO_HISTORY", *text, "expected on or off");
     settings.history = *text == "on";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "context_map/map_format.h"
 #include "discovery/tree_watch.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
@@ -47,6 +48,9 @@ struct Settings {
   // BREVLO_HISTORY, on or off; none when unset: `map` and the plain get_map
   // method then rank without the repository's history, the MCP tool with it.
   std::optional<bool> history = {};
+  // BREVLO_FORMAT, json or outline; none when unset: `map` and the plain
+  // get_map method then write JSON, the MCP tool its own default.
+  std::optional<MapFormat> format = {};
 };
 
 // What the command line says of the settings: each option given wins over
@@ -56,6 +60,7 @@ struct SettingOptions {
   std::vector<std::string> mentions{};     // --mentions, read together like BREVLO_MENTIONS
   std::optional<std::string> ranking{};    // --ranking
   std::optional<std::string> languages{};  // --languages
+  std::optional<std::string> format{};     // --format
 
   bool operator==(const SettingOptions&) const = default;
 };

@@ -3,7 +3,6 @@
 #include <limits>
 #include <string_view>
 
-#include "common/saturating.h"
 #include "json/json_string.h"
 
 namespace brevlo {
@@ -90,16 +89,6 @@ std::uint64_t empty_file_object_size(const std::string& path) {
 
 std::uint64_t empty_map_size(const std::string& root) {
   return kMapHead.size() + json_string_size(root) + kMapFiles.size() + kMapTail.size();
-}
-
-
-std::uint64_t GrowingMapSize::with_symbol(std::uint64_t symbol_bytes) const {
-  return add_saturating(add_saturating(bytes_, symbol_bytes), 1);  // ',' before the symbol
-}
-
-std::uint64_t GrowingMapSize::with_new_file(const std::string& path, std::uint64_t symbol_bytes) const {
-  std::uint64_t size = add_saturating(add_saturating(bytes_, symbol_bytes), empty_file_object_size(path));
-  return files_ == 0 ? size : add_saturating(size, 1);  // ',' before the file
 }
 
 std::uint64_t serialized_size(const ContextMap& map) {

@@ -26,7 +26,8 @@ std::shared_ptr<const ChangeHistory> load_history(const std::string& resolved_ro
 }  // namespace
 
 Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& request,
-                                    const IndexOptions& options, const LanguageSelection& languages) {
+                                    const IndexOptions& options, const LanguageSelection& languages,
+                                    MapFormat format) {
   // Focus paths are checked before the walk, so that a wrong one is told at
   // once, and handed to the ranking relative to the root.
   RankingRequest ranking = request;
@@ -65,7 +66,8 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   tree.uses = {};
   tree.other_uses = {};
   tree.other_paths = {};
-  return fit_in_order(discovery.resolved_root, std::move(tree.files), order, discovery.scanned_files, token_budget);
+  return fit_in_order(discovery.resolved_root, std::move(tree.files), order, discovery.scanned_files, token_budget,
+                      format);
 }
 
 }  // namespace brevlo

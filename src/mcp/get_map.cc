@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "budget/parse_budget.h"
-#include "context_map/context_map_json.h"
+#include "context_map/map_format.h"
 #include "json/json_type_error.h"
 
 namespace brevlo {
@@ -65,18 +65,27 @@ Result<GetMapParams> read_get_map_params(const std::optional<JsonValue>& value) 
   }
 }
 
-std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
+std::variant<FittedMap, JsonRpcError> get_map_fitted(ServerSession& session, const GetMapParams& params,
                                                      const RankingRequest& ranking,
                                                      const LanguageSelection& languages, IndexProgress* progress,
                                                      const CancellationFlag* cancellation) {
   Result<std::uint64_t> tokens = parse_budget(params.budget);
   if (!tokens) return JsonRpcError{kInvalidParams, tokens.error().message};
 
-  Result<FittedMap> fitted =
-      session.build_map(params.path, *tokens, ranking, languages, params.largest_file_bytes, progress, cancellation);
+  Result<FittedMap> fitted = session.build_map(params.path, *tokens, ranking, languages, params.largest_file_bytes,
+                                               progress, cancellation, params.format);
   if (!fitted) return JsonRpcError{kServerError, fitted.error().message};
+  return std::move(*fitted);
+}
 
-  Result<std::string> text = serialize_context_map(fitted->map);
+std::variant<std::string, JsonRpcError> get_map_text(ServerSession& session, const GetMapParams& params,
+                                                     const RankingRequest& ranking,
+                                                     const LanguageSelection& languages, IndexProgress* progress,
+                                                     const CancellationFlag* cancellation) {
+  std::variant<FittedMap, JsonRpcError> fitted =
+      get_map_fitted(session, params, ranking, languages, progress, cancellation);
+  if (auto* error = std::get_if<JsonRpcError>(&fitted)) return std::move(*error);
+  Result<std::string> text = write_map_text(std::get<FittedMap>(fitted).map, params.format);
   if (!text) return JsonRpcError{kServerError, text.error().message};
   return std::move(*text);
 }
@@ -86,6 +95,7 @@ std::variant<JsonValue, JsonRpcError> handle_get_map(ServerSession& session, con
   if (!params) return JsonRpcError{kInvalidParams, "invalid params: " + params.error().message};
   // The method sets no limit of its own: what it maps stays what it was.
   if (session.options().largest_file_bytes) params->largest_file_bytes = *session.options().largest_file_bytes;
+  params->format = session.options().format.value_or(MapFormat::Json);
   std::variant<std::string, JsonRpcError> text =
       get_map_text(session, *params,
                    RankingRequest{.ranking = session.options().ranking.value_or(Ranking::Declarations),

@@ -95,7 +95,7 @@ Result<std::shared_ptr<const TreeIndex>> ServerSession::tree_index(std::string_v
 Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t token_budget,
                                           const RankingRequest& ranking, const LanguageSelection& languages,
                                           std::uint64_t largest_file_bytes, IndexProgress* progress,
-                                          const CancellationFlag* cancellation) {
+                                          const CancellationFlag* cancellation, MapFormat format) {
   ++requests_;
   IndexOptions index = options_.index;
   index.largest_file_bytes = largest_file_bytes;
@@ -120,7 +120,8 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
                       .ranking = ranking,
                       .languages = languages,
                       .largest_file_bytes = largest_file_bytes,
-                      .history_head = {}};
+                      .history_head = {},
+                      .format = format};
       // Focus paths as the run resolves them, links followed.
       for (std::string& path : key->ranking.focus.paths) {
         Result<std::string> below = path_below_root(*resolved, path);
@@ -152,7 +153,7 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
     }
   }
 
-  Result<FittedMap> built = build_context_map(root, token_budget, ranking, index, languages);
+  Result<FittedMap> built = build_context_map(root, token_budget, ranking, index, languages, format);
   if (tree != nullptr) {
     tell(tree->watch.take_notices());
     if (built && key && tree->watch.watching()) {

@@ -14,6 +14,7 @@
 #include "common/cancellation.h"
 #include "cache/tiered_cache.h"
 #include "common/error.h"
+#include "context_map/map_format.h"
 #include "discovery/tree_watch.h"
 #include "indexer/tree_index.h"
 #include "indexer/index_options.h"
@@ -48,6 +49,9 @@ struct ServerOptions {
   // BREVLO_HISTORY; none when unset: the plain get_map method then ranks
   // without the repository's history and the get_map tool with it.
   std::optional<bool> history{};
+  // BREVLO_FORMAT; none when unset: the plain get_map method then writes
+  // JSON and the get_map tool its own default.
+  std::optional<MapFormat> format{};
 };
 
 // How the server reaches the client between responses: lines for `send`
@@ -76,13 +80,13 @@ class ServerSession {
   const Notifications& notifications() const { return notifications_; }
 
   // The fitted map of the files of `languages` under `root` within
-  // `token_budget`, built with the session's index options and cache, ranked
+  // `token_budget` of the text in `format`, built with the session's index options and cache, ranked
   // as `ranking` asks, told to `progress` when given; stopped early, with an
   // error, once `cancellation` is raised.
   Result<FittedMap> build_map(std::string_view root, std::uint64_t token_budget, const RankingRequest& ranking,
                               const LanguageSelection& languages, std::uint64_t largest_file_bytes,
                               IndexProgress* progress = nullptr,
-                              const CancellationFlag* cancellation = nullptr);
+                              const CancellationFlag* cancellation = nullptr, MapFormat format = MapFormat::Json);
 
   // The index of the files of `languages` under `root`, as the tree stands
   // now: found as a map's run finds it (the watch of a watched tree, else a
@@ -123,6 +127,8 @@ class ServerSession {
     // The HEAD commit when the ranking reads the history: a commit moves it
     // without changing a file of the tree.
     std::string history_head;
+    // The budget counts the bytes of the text in this format.
+    MapFormat format = MapFormat::Json;
 
     bool operator==(const AnswerKey&) const = default;
   };

@@ -5,7 +5,10 @@
 #include <utility>
 #include <variant>
 
+#include "context_map/context_map_json.h"
+#include "context_map/context_map_outline.h"
 #include "context_map/context_map_schema.h"
+#include "context_map/map_format.h"
 #include "json/json_reader.h"
 #include "mcp/get_map.h"
 #include "mcp/symbol_tools.h"
@@ -34,6 +37,10 @@ constexpr std::uint64_t kGetMapToolBudget = 6000;
 // times its text) stays within a gigabyte, and a generated file of hundreds
 // of megabytes, which an agent cannot read either, costs nothing.
 constexpr std::uint64_t kGetMapToolLargestFile = std::uint64_t{16} << 20;
+
+// The text the tool answers with unless BREVLO_FORMAT or the `format`
+// argument says otherwise.
+constexpr MapFormat kGetMapToolFormat = MapFormat::Json;
 
 // The languages a call reads: the argument when given, else the server's
 // setting, else every language (what serves an agent).
@@ -96,11 +103,22 @@ const ToolArgument kGetMapArguments[] = {
      .description = "Directory to map; relative paths start at the server's working directory. Default: the "
                     "client's first root when it offers roots, else the server's working directory",
      .position = 0},
+    {.name = "format",
+     .kind = ArgumentKind::Choice,
+     .description =
+         "The text of the result, which the budget counts. \"outline\": the root on the first line, then each "
+         "file's path on a line of its own followed by one indented line per declaration: line number, kind, "
+         "signature (or name); backslashes and control characters escaped as \\\\, \\n, \\t, \\xHH. "
+         "\"json\": the same as the structured content. The structured content is the map as JSON either way. "
+         "Default: the server's BREVLO_FORMAT, json when it is not set",
+     .choices = map_format_names()},
 };
 
 ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
   GetMapParams params;
   params.largest_file_bytes = session.options().largest_file_bytes.value_or(kGetMapToolLargestFile);
+  params.format = session.options().format.value_or(kGetMapToolFormat);
+  if (const JsonValue* format = call.arguments.find("format")) params.format = *map_format_named(format->as_string());
   if (const JsonValue* path = call.arguments.find("path")) params.path = path->as_string();
   if (const JsonValue* budget = call.arguments.find("budget")) {
     params.budget = budget->kind() == JsonValue::Kind::Unsigned ? std::to_string(budget->as_unsigned())
@@ -143,13 +161,16 @@ ToolResult call_get_map(ServerSession& session, const ToolCall& call) {
 
   const LanguageSelection languages = languages_of(session, call.arguments.find("languages"));
 
-  std::variant<std::string, JsonRpcError> text =
-      get_map_text(session, params, ranking, languages, call.progress, call.cancellation);
-  if (auto* error = std::get_if<JsonRpcError>(&text)) return ToolResult{std::move(error->message), true};
-  // The structured content is the text read back, so the two cannot differ.
-  Result<JsonValue> structured = parse_json_value(std::get<std::string>(text));
+  std::variant<FittedMap, JsonRpcError> fitted =
+      get_map_fitted(session, params, ranking, languages, call.progress, call.cancellation);
+  if (auto* error = std::get_if<JsonRpcError>(&fitted)) return ToolResult{std::move(error->message), true};
+  const ContextMap& map = std::get<FittedMap>(fitted).map;
+  Result<std::string> json = serialize_context_map(map);
+  // The structured content is the JSON text read back, so the two cannot differ.
+  Result<JsonValue> structured = json ? parse_json_value(*json) : Result<JsonValue>(json.error());
   if (!structured) return ToolResult{"failed to serialize context map", true};
-  return ToolResult{std::move(std::get<std::string>(text)), false, std::move(*structured)};
+  std::string text = params.format == MapFormat::Outline ? write_outline(map) : std::move(*json);
+  return ToolResult{std::move(text), false, std::move(*structured)};
 }
 
 const Tool kTools[] = {

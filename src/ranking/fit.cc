@@ -8,8 +8,7 @@
 
 #include "common/saturating.h"
 #include "common/utf8.h"
-#include "context_map/context_map_json.h"
-#include "json/json_string.h"
+#include "context_map/map_format.h"
 #include "ranking/declaration_ranking.h"
 #include "ranking/pack.h"
 
@@ -21,12 +20,12 @@ namespace {
 // "...", then the empty text. Each candidate's size comes from the previous
 // one by taking off the escaped size of one character, so a long root costs
 // one pass rather than one pass per candidate.
-std::string choose_root(const std::string& root, std::uint64_t requested_bytes) {
-  if (empty_map_size(root) <= requested_bytes) return root;
+std::string choose_root(const std::string& root, std::uint64_t requested_bytes, MapFormat format) {
+  if (empty_map_text_size(format, root) <= requested_bytes) return root;
 
   static constexpr std::string_view kEllipsis = "...";
   // Start from all characters followed by "..."; each step drops the last one.
-  std::uint64_t size = empty_map_size(root) + kEllipsis.size();
+  std::uint64_t size = empty_map_text_size(format, root) + kEllipsis.size();
   std::size_t end = root.size();
   std::size_t characters_left = 0;
   for (std::size_t i = 0; i < root.size(); i += utf8_sequence_length(static_cast<unsigned char>(root[i]))) {
@@ -35,8 +34,7 @@ std::string choose_root(const std::string& root, std::uint64_t requested_bytes) 
   while (characters_left >= 2) {
     std::size_t start = end - 1;
     while (start > 0 && (static_cast<unsigned char>(root[start]) & 0xC0) == 0x80) --start;
-    // json_string_size counts the two quotes as well.
-    size -= json_string_size(std::string_view(root).substr(start, end - start)) - 2;
+    size -= root_character_size(format, std::string_view(root).substr(start, end - start));
     end = start;
     --characters_left;
     if (size <= requested_bytes) {
@@ -53,7 +51,7 @@ std::string choose_root(const std::string& root, std::uint64_t requested_bytes) 
 }  // namespace
 
 FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> files, const SymbolOrder& order,
-                       std::uint64_t scanned_files, std::uint64_t token_budget) {
+                       std::uint64_t scanned_files, std::uint64_t token_budget, MapFormat format) {
   FittedMap fitted;
   IndexStats& stats = fitted.stats;
   stats.scanned_files = scanned_files;
@@ -62,18 +60,18 @@ FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> 
   stats.requested_bytes = multiply_saturating(token_budget, BYTES_PER_TOKEN);
 
   ContextMap& map = fitted.map;
-  map.root = choose_root(lossy_utf8(resolved_root), stats.requested_bytes);
-  stats.effective_cap_bytes = std::max(stats.requested_bytes, empty_map_size(map.root));
+  map.root = choose_root(lossy_utf8(resolved_root), stats.requested_bytes, format);
+  stats.effective_cap_bytes = std::max(stats.requested_bytes, empty_map_text_size(format, map.root));
 
-  stats.output_bytes = pack_symbols(map, files, order, stats.effective_cap_bytes);
+  stats.output_bytes = pack_symbols(map, files, order, stats.effective_cap_bytes, format);
   stats.retained_files = map.files.size();
   return fitted;
 }
 
 FittedMap fit_to_budget(const std::string& resolved_root, std::vector<FileEntry> files,
-                        std::uint64_t scanned_files, std::uint64_t token_budget) {
+                        std::uint64_t scanned_files, std::uint64_t token_budget, MapFormat format) {
   const SymbolOrder order = rank_by_declarations(files);
-  return fit_in_order(resolved_root, std::move(files), order, scanned_files, token_budget);
+  return fit_in_order(resolved_root, std::move(files), order, scanned_files, token_budget, format);
 }
 
 }  // namespace brevlo

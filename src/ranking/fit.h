@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "context_map/context_map.h"
+#include "context_map/map_format.h"
 #include "ranking/symbol_order.h"
 
 namespace brevlo {
@@ -30,14 +31,15 @@ struct FittedMap {
 };
 
 // Keeps, symbol by symbol in `order` (a ranking of `files`), what fits in
-// `token_budget` * 4 bytes of serialised map. The root is shortened, or the
+// `token_budget` * 4 bytes of the map's text in `format`: an outline holds
+// more declarations than JSON at one budget. The root is shortened, or the
 // cap raised to the smallest map, when even the map without files does not
-// fit.
+// fit. The stats' sizes are those of the text in `format`.
 FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> files, const SymbolOrder& order,
-                       std::uint64_t scanned_files, std::uint64_t token_budget);
+                       std::uint64_t scanned_files, std::uint64_t token_budget, MapFormat format = MapFormat::Json);
 
 // fit_in_order with the default ranking, rank_by_declarations.
 FittedMap fit_to_budget(const std::string& resolved_root, std::vector<FileEntry> files,
-                        std::uint64_t scanned_files, std::uint64_t token_budget);
+                        std::uint64_t scanned_files, std::uint64_t token_budget, MapFormat format = MapFormat::Json);
 
 }  // namespace brevlo

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "context_map/context_map_json.h"
+#include "context_map/map_format.h"
 
 namespace brevlo {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 }  // namespace
 
 std::uint64_t pack_symbols(ContextMap& map, std::vector<FileEntry>& files, const SymbolOrder& order,
-                           std::uint64_t cap) {
+                           std::uint64_t cap, MapFormat format) {
   // Files with equal paths share a group, and a group its entry: found before
   // any path is moved out of `files`.
   std::vector<std::uint32_t> group(files.size());
@@ -32,14 +32,14 @@ std::uint64_t pack_symbols(ContextMap& map, std::vector<FileEntry>& files, const
   // bytes its symbol adds, exactly what writing the candidate would measure.
   // Entries are then made at their final sizes, so a map of every symbol
   // holds no spare capacity.
-  GrowingMapSize size(map.root);
+  GrowingMapSize size(map.root, format);
   std::vector<std::uint32_t> entry_of_group(files.size(), kNone);
   std::vector<std::uint32_t> entry_of_symbol(order.size(), kNone);
   std::vector<std::size_t> entry_sizes;
   std::vector<std::uint32_t> entry_file;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const SymbolRef ref = order[i];
-    const std::uint64_t symbol_bytes = symbol_object_size(files[ref.file].symbols[ref.symbol]);
+    const std::uint64_t symbol_bytes = size.symbol_size(files[ref.file].symbols[ref.symbol]);
     std::uint32_t& entry = entry_of_group[group[ref.file]];
     if (entry != kNone) {
       const std::uint64_t candidate = size.with_symbol(symbol_bytes);

@@ -11,6 +11,7 @@
 #include "cli/help_screens.h"
 #include "cli/run_binary.h"
 #include "context_map/context_map_json.h"
+#include "context_map/context_map_outline.h"
 #include "indexer/build_context_map.h"
 #include "support/source_tree.h"
 #include "support/temp_tree.h"
@@ -183,6 +184,46 @@ TEST(BrevloBinary, RankingSetting) {
        {"BREVLO_RANKING=references"}, kPipe, kPipe, 0, by_declarations + "\n", ""},
       {"the option refused", {"map", root, "--ranking", "reference"}, {}, kPipe, kPipe, 2, "",
        "error: invalid value 'reference' for '--ranking <RANKING>': expected declarations or references\n\n" + kHint},
+  });
+}
+
+// BREVLO_FORMAT and --format choose the text map prints, which the budget
+// counts: an outline at one budget holds more than the JSON; unset, the JSON
+// as it always was.
+TEST(BrevloBinary, FormatSetting) {
+  TempTree tree;
+  for (int i = 0; i < 6; ++i) {
+    tree.write("m" + std::to_string(i) + ".py", "def handler_" + std::to_string(i) + "(request, response):\n    pass\n");
+  }
+  const std::string root = tree.root();
+  auto fitted = [&](MapFormat format) {
+    Result<FittedMap> map = build_context_map(root, 80, {}, {}, LanguageSelection::first_languages(), format);
+    EXPECT_TRUE(map.ok());
+    return map.ok() ? std::move(*map) : FittedMap{};
+  };
+  const FittedMap json_map = fitted(MapFormat::Json);
+  const FittedMap outline_map = fitted(MapFormat::Outline);
+  const std::string json = *serialize_context_map(json_map.map);
+  const std::string outline = write_outline(outline_map.map);
+  ASSERT_GT(outline_map.stats.retained_files, json_map.stats.retained_files);
+  ASSERT_LE(outline.size(), 320u);
+  ASSERT_TRUE(outline.starts_with(root + "\nm"));
+  const std::string expected = ": expected json or outline\n";
+  check({
+      {"unset", {"map", "-p", root, "-b", "80", "--json"}, {}, kPipe, kPipe, 0, json + "\n", ""},
+      {"json", {"map", "-p", root, "-b", "80", "--json"}, {"BREVLO_FORMAT=json"}, kPipe, kPipe, 0, json + "\n", ""},
+      {"outline, with the report", {"map", "-p", root, "-b", "80"}, {"BREVLO_FORMAT=outline"}, kPipe, kPipe, 0,
+       report(root, 6, normal_line(outline_map.stats.retained_files, 6, 80, outline)) + outline + "\n", ""},
+      {"the option", {"map", root, "-b", "80", "--json", "--format", "outline"}, {}, kPipe, kPipe, 0,
+       outline + "\n", ""},
+      {"the option wins over the setting", {"map", root, "-b", "80", "--json", "--format=json"},
+       {"BREVLO_FORMAT=outline"}, kPipe, kPipe, 0, json + "\n", ""},
+      {"refused by map", {"map", "-p", root}, {"BREVLO_FORMAT=text"}, kPipe, kPipe, 2, "",
+       "brevlo: invalid value 'text' for BREVLO_FORMAT" + expected},
+      {"refused by mcp before it reads", {"mcp"}, {"BREVLO_FORMAT=Outline"}, kPipe, kPipe, 2, "",
+       "brevlo: invalid value 'Outline' for BREVLO_FORMAT" + expected},
+      {"the option refused", {"map", root, "--format", "yaml"}, {}, kPipe, kPipe, 2, "",
+       "error: invalid value 'yaml' for '--format <FORMAT>'" + expected + "\n" + kHint},
   });
 }
 
@@ -430,7 +471,8 @@ TEST(BrevloBinary, ParserStylingFollowsItsStream) {
            {"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"},
            {"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"},
            {"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"},
-           {"BREVLO_HISTORY", "a focus's git co-change partners, on or off [default: off; the tool: on]"}}) {
+           {"BREVLO_HISTORY", "a focus's git co-change partners, on or off [default: off; the tool: on]"},
+           {"BREVLO_FORMAT", "json or outline (--format) [default: json]"}}) {
     styled_mcp_help += "  " + bold + variable + reset + std::string(22 - variable.size(), ' ') + text + "\n";
   }
   const std::string error = "error: unrecognized subcommand 'mab'\n\n  tip: a similar subcommand exists: 'map'\n\n"

@@ -107,6 +107,7 @@ TEST(ParseCommandLine, Commands) {
       {"path word that is not UTF-8", {"map", "d\xff"}, 0, "", "", map("d\xff", false, 32000)},
       {"ranking and languages", {"map", "--ranking", "references", "--languages=go, java"}, 0, "", "",
        map(".", false, 32000, {.ranking = "references", .languages = "go, java"})},
+      {"format", {"map", "--format", "outline", "-j"}, 0, "", "", map(".", true, 32000, {.format = "outline"})},
       {"focus given twice, each kept whole", {"map", "--focus", "a", "--focus=b:c"}, 0, "", "",
        map(".", false, 32000, {.focus = {"a", "b:c"}})},
       {"mentions given twice, empty ones too", {"map", "--mentions", "fetchBook retry", "--mentions="}, 0, "", "",
@@ -289,6 +290,7 @@ TEST(ParseCommandLine, StylesOnlyTheStreamThatAllowsIt) {
       "      " + bold + "--mentions" + reset + " <TEXT>        Names or text of the task; ranks by references\n" +
       "      " + bold + "--ranking" + reset + " <RANKING>      declarations or references [default: declarations]\n" +
       "      " + bold + "--languages" + reset + " <LANGUAGES>  all, or a comma-separated list such as rust,go\n" +
+      "      " + bold + "--format" + reset + " <FORMAT>        json or outline [default: json]\n" +
       "\n" + heading + "Environment:" + reset + "\n" +
       "  " + bold + "BREVLO_RANKING" + reset + "        declarations or references (--ranking)\n" +
       "  " + bold + "BREVLO_LANGUAGES" + reset + "      all, or a comma-separated list (--languages)\n" +
@@ -297,7 +299,8 @@ TEST(ParseCommandLine, StylesOnlyTheStreamThatAllowsIt) {
       "  " + bold + "BREVLO_THREADS" + reset + "        parsing threads, 1 to 1024 [default: the CPUs available]\n" +
       "  " + bold + "BREVLO_CACHE_DIR" + reset + "      the cache folder, or off [default: ~/.cache/brevlo]\n" +
       "  " + bold + "BREVLO_CACHE_DISK_MB" + reset + "  the cache's cap on disk, MiB [default: 1024]\n" +
-      "  " + bold + "BREVLO_HISTORY" + reset + "        a focus's git co-change partners, on or off [default: off; the tool: on]\n";
+      "  " + bold + "BREVLO_HISTORY" + reset + "        a focus's git co-change partners, on or off [default: off; the tool: on]\n" +
+      "  " + bold + "BREVLO_FORMAT" + reset + "         json or outline (--format) [default: json]\n";
   const std::string styled_error =
       "\x1b[1m\x1b[31merror:" + reset + " unrecognized subcommand '\x1b[33mmab" + reset + "'\n" +
       "\n" +

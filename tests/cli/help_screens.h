@@ -29,7 +29,8 @@ inline const std::string kTopHelp =
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
     "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
     "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n"
-    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n";
+    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
+    "  BREVLO_FORMAT         json or outline (--format) [default: json]\n";
 
 inline const std::string kMapHelp =
     "Generate a context map for the current directory\n"
@@ -48,6 +49,7 @@ inline const std::string kMapHelp =
     "      --mentions <TEXT>        Names or text of the task; ranks by references\n"
     "      --ranking <RANKING>      declarations or references [default: declarations]\n"
     "      --languages <LANGUAGES>  all, or a comma-separated list such as rust,go\n"
+    "      --format <FORMAT>        json or outline [default: json]\n"
     "\n"
     "Environment:\n"
     "  BREVLO_RANKING        declarations or references (--ranking)\n"
@@ -57,7 +59,8 @@ inline const std::string kMapHelp =
     "  BREVLO_THREADS        parsing threads, 1 to 1024 [default: the CPUs available]\n"
     "  BREVLO_CACHE_DIR      the cache folder, or off [default: ~/.cache/brevlo]\n"
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
-    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n";
+    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
+    "  BREVLO_FORMAT         json or outline (--format) [default: json]\n";
 
 inline const std::string kMcpHelp =
     "Start the MCP server\n"
@@ -75,7 +78,8 @@ inline const std::string kMcpHelp =
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
     "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
     "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n"
-    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n";
+    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
+    "  BREVLO_FORMAT         json or outline (--format) [default: json]\n";
 
 inline const std::string kHelpHelp =
     "Print this message or the help of the given subcommand(s)\n"

@@ -27,7 +27,7 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     if (value.empty()) {
       environment = {{"BREVLO_THREADS", ""},  {"BREVLO_RANKING", ""}, {"BREVLO_CACHE_MB", ""},
                      {"BREVLO_LANGUAGES", ""}, {"BREVLO_FOCUS", ""},   {"BREVLO_MENTIONS", ""},
-                     {"BREVLO_HISTORY", ""}};
+                     {"BREVLO_HISTORY", ""},  {"BREVLO_FORMAT", ""}};
     }
     Result<Settings> settings = settings_from(environment);
     ASSERT_TRUE(settings.ok()) << value;
@@ -42,6 +42,8 @@ TEST(ReadSettings, DefaultsWhenUnsetOrEmpty) {
     EXPECT_EQ(settings->index.largest_file_bytes, std::numeric_limits<std::uint64_t>::max());
     // Unset, not off: the MCP tool then reads the history.
     EXPECT_EQ(settings->history, std::nullopt);
+    // Unset: `map` writes JSON, the tool its own default.
+    EXPECT_EQ(settings->format, std::nullopt);
   }
 }
 
@@ -98,6 +100,14 @@ TEST(ReadSettings, AcceptedValues) {
   settings = settings_from({{"BREVLO_WATCH", "on"}});
   ASSERT_TRUE(settings.ok());
   EXPECT_EQ(settings->watch, TreeWatch::Mode::On);
+
+  EXPECT_EQ(settings->format, std::nullopt);
+  settings = settings_from({{"BREVLO_FORMAT", "outline"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->format, MapFormat::Outline);
+  settings = settings_from({{"BREVLO_FORMAT", "json"}});
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(settings->format, MapFormat::Json);
 }
 
 TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
@@ -149,6 +159,8 @@ TEST(ReadSettings, RefusedValuesNameTheVariableAndTheValue) {
       {"BREVLO_CACHE_DISK_MB", "17592186044416", "invalid value '17592186044416' for BREVLO_CACHE_DISK_MB" + disk},
       {"BREVLO_WATCH", "Off", "invalid value 'Off' for BREVLO_WATCH: expected on or off"},
       {"BREVLO_WATCH", "overflow", "invalid value 'overflow' for BREVLO_WATCH: expected on or off"},
+      {"BREVLO_FORMAT", "Outline", "invalid value 'Outline' for BREVLO_FORMAT: expected json or outline"},
+      {"BREVLO_FORMAT", "text", "invalid value 'text' for BREVLO_FORMAT: expected json or outline"},
   };
   for (const Case& c : cases) {
     Result<Settings> settings = settings_from({{c.name, c.value}});
@@ -306,6 +318,9 @@ TEST(ReadSettings, OptionsWinOverTheirVariables) {
     EXPECT_EQ(settings->focus.mentions, c.mentions);
     EXPECT_EQ(settings->languages, c.languages);
   }
+  Result<Settings> format = settings_from({{"BREVLO_FORMAT", "yaml"}}, {.format = "outline"});
+  ASSERT_TRUE(format.ok()) << format.error().message;
+  EXPECT_EQ(format->format, MapFormat::Outline);
 
   struct Refusal {
     std::map<std::string, std::string> environment;
@@ -322,6 +337,7 @@ TEST(ReadSettings, OptionsWinOverTheirVariables) {
       {{}, {.languages = "cobol"},
        "invalid value 'cobol' for --languages: expected all or a comma-separated list of typescript, javascript, "
        "python, rust, go, java, c, cpp, csharp, ruby, php"},
+      {{{"BREVLO_FORMAT", "outline"}}, {.format = "yaml"}, "invalid value 'yaml' for --format: expected json or outline"},
   };
   for (const Refusal& r : refusals) {
     Result<Settings> settings = settings_from(r.environment, r.options);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "context_map/map_format.h"
 #include "json/json_string.h"
 
 namespace brevlo {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "context_map/context_map_json.h"
+#include "context_map/context_map_outline.h"
 #include "json/json_string.h"
 #include "indexer/build_context_map.h"
 #include "support/git_repository.h"
@@ -125,6 +126,7 @@ TEST(McpMethods, PingAndToolsList) {
             R"([{"minimum":1,"type":"integer"},{"type":"string"}])");
   EXPECT_EQ(*properties.find("budget")->as_object().find("default"), JsonValue(tool_default_budget()));
   EXPECT_EQ(to_json(*properties.find("ranking")->as_object().find("enum")), R"(["declarations","references"])");
+  EXPECT_EQ(to_json(*properties.find("format")->as_object().find("enum")), R"(["json","outline"])");
   EXPECT_EQ(properties.find("ranking")->as_object().find("description")->kind(), JsonValue::Kind::String);
   // What 2025-06-18 and later show of a tool: a title, hints, the output schema.
   EXPECT_EQ(tool.find("title")->kind(), JsonValue::Kind::String);
@@ -327,6 +329,68 @@ TEST(McpMethods, ToolsCallRankingArgument) {
   std::string expected = R"({"id":2,"jsonrpc":"2.0","result":{"map":)";
   append_json_string(expected, by_declarations);
   EXPECT_EQ(respond(plain), expected + "}}");
+}
+
+// The tool's text is the map in the `format` argument's form, else the
+// server's BREVLO_FORMAT's; the budget counts that text, and the structured
+// content is the same entries as JSON either way. The plain method writes the
+// server's format, JSON when it has none.
+TEST(McpMethods, ToolsCallFormatArgument) {
+  TempTree tree;
+  for (int i = 0; i < 8; ++i) {
+    tree.write("m" + std::to_string(i) + ".py", "def handler_" + std::to_string(i) + "(request, response):\n    pass\n");
+  }
+  const std::string root = tree.root();
+  auto fitted = [&](MapFormat format) {
+    Result<FittedMap> map = build_context_map(root, 100, RankingRequest{.ranking = Ranking::References}, {},
+                                              LanguageSelection::first_languages(), format);
+    EXPECT_TRUE(map.ok());
+    return map.ok() ? std::move(map->map) : ContextMap{};
+  };
+  const ContextMap json_map = fitted(MapFormat::Json);
+  const ContextMap outline_map = fitted(MapFormat::Outline);
+  ASSERT_GT(outline_map.files.size(), json_map.files.size());
+  const std::string json = *serialize_context_map(json_map);
+  const std::string outline = write_outline(outline_map);
+  ASSERT_LE(outline.size(), 400u);
+  // The outline's text beside its entries as JSON.
+  std::string outline_answer = R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":)";
+  append_json_string(outline_answer, outline);
+  outline_answer += R"(,"type":"text"}],"isError":false,"structuredContent":)" +
+                    to_json(*parse_json_value(*serialize_context_map(outline_map))) + "}}";
+
+  const ServerOptions outline_server{.index = {}, .format = MapFormat::Outline};
+  const ServerOptions json_server{.index = {}, .format = MapFormat::Json};
+  const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
+                           R"(","budget":100)";
+  const std::string refused = R"(invalid format: expected "json" or "outline")";
+  struct FormatCase {
+    std::string arguments;  // what follows the budget
+    ServerOptions options;
+    std::string response;
+  } cases[] = {
+      {R"(}}})", {}, tool_text("1", json, false)},
+      {R"(}}})", outline_server, outline_answer},
+      {R"(}}})", json_server, tool_text("1", json, false)},
+      {R"(,"format":"outline"}}})", {}, outline_answer},
+      {R"(,"format":"outline"}}})", json_server, outline_answer},
+      {R"(,"format":"json"}}})", outline_server, tool_text("1", json, false)},
+      {R"(,"format":null}}})", outline_server, outline_answer},
+      {R"(,"format":"Outline"}}})", {}, tool_text("1", refused, true)},
+      {R"(,"format":["json"]}}})", {}, tool_text("1", refused, true)},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.arguments + (c.options.format ? " on a server set to a format" : ""));
+    EXPECT_EQ(respond(call + c.arguments, c.options), c.response);
+  }
+
+  const std::string plain = R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","budget":100}})";
+  Result<FittedMap> declarations = build_context_map(root, 100, {}, {}, LanguageSelection::first_languages(),
+                                                     MapFormat::Outline);
+  ASSERT_TRUE(declarations.ok());
+  std::string expected = R"({"id":2,"jsonrpc":"2.0","result":{"map":)";
+  append_json_string(expected, write_outline(declarations->map));
+  EXPECT_EQ(respond(plain, outline_server), expected + "}}");
 }
 
 // Revision 2026-07-28 with no handshake: every request names its revision and

@@ -10,6 +10,7 @@
 #include "common/utf8.h"
 #include "ranking/declaration_ranking.h"
 #include "context_map/context_map_json.h"
+#include "context_map/context_map_outline.h"
 #include "support/random_map_input.h"
 
 namespace brevlo {
@@ -228,10 +229,15 @@ TEST(FitToBudget, OrderAndSkipping) {
   }
 }
 
+std::uint64_t text_size(const ContextMap& map, MapFormat format) {
+  return format == MapFormat::Json ? serialized_size(map) : write_outline(map).size();
+}
+
 // The fill as literally as it can be written: every root candidate and every
-// symbol candidate is a whole map, copied and measured by serialized_size.
+// symbol candidate is a whole map, copied and measured by the size of its
+// text in `format`.
 FittedMap reference_fit(const std::string& resolved_root, std::vector<FileEntry> files, std::uint64_t scanned,
-                        std::uint64_t budget) {
+                        std::uint64_t budget, MapFormat format = MapFormat::Json) {
   FittedMap out;
   out.stats.scanned_files = scanned;
   out.stats.indexed_files = files.size();
@@ -259,12 +265,12 @@ FittedMap reference_fit(const std::string& resolved_root, std::vector<FileEntry>
   if (!root.empty()) candidates.push_back("");
   ContextMap current{"", {}};
   for (const std::string& candidate : candidates) {
-    if (serialized_size(ContextMap{candidate, {}}) <= out.stats.requested_bytes) {
+    if (text_size(ContextMap{candidate, {}}, format) <= out.stats.requested_bytes) {
       current.root = candidate;
       break;
     }
   }
-  out.stats.effective_cap_bytes = std::max(out.stats.requested_bytes, serialized_size(current));
+  out.stats.effective_cap_bytes = std::max(out.stats.requested_bytes, text_size(current, format));
 
   for (FileEntry& file : files) {
     std::stable_sort(file.symbols.begin(), file.symbols.end(), [](const SymbolEntry& a, const SymbolEntry& b) {
@@ -281,12 +287,12 @@ FittedMap reference_fit(const std::string& resolved_root, std::vector<FileEntry>
       } else {
         candidate.files.push_back(FileEntry{file.path, {s}});
       }
-      if (serialized_size(candidate) <= out.stats.effective_cap_bytes) current = std::move(candidate);
+      if (text_size(candidate, format) <= out.stats.effective_cap_bytes) current = std::move(candidate);
     }
   }
   out.map = std::move(current);
   out.stats.retained_files = out.map.files.size();
-  out.stats.output_bytes = serialized_size(out.map);
+  out.stats.output_bytes = text_size(out.map, format);
   return out;
 }
 
@@ -316,6 +322,59 @@ TEST(FitToBudget, MatchesLiteralFillOnRandomInputs) {
       ASSERT_EQ(kept, symbols);
       ASSERT_EQ(fitted.map.root, lossy_utf8(root));
     }
+  }
+}
+
+// In outline form the fit keeps what the literal fill keeps, within the
+// budget's bytes of outline, and so holds more than the JSON at one budget.
+TEST(FitToBudget, MatchesLiteralOutlineFillOnRandomInputs) {
+  testing::RandomMapInput input(1618);
+  std::uint64_t outline_symbols = 0, json_symbols = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string root = input.root();
+    const std::vector<FileEntry> files = input.files();
+    const std::uint64_t full = outline_size(ContextMap{lossy_utf8(root), files});
+    std::uint64_t budget;
+    switch (input.below(4)) {
+      case 0: budget = input.below(8); break;
+      case 1: budget = kMax - input.below(2); break;
+      default: budget = 1 + input.below(full / 4 + 2);
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", budget " + std::to_string(budget));
+
+    FittedMap expected = reference_fit(root, files, 11, budget, MapFormat::Outline);
+    FittedMap fitted = fit_to_budget(root, files, 11, budget, MapFormat::Outline);
+    ASSERT_EQ(fitted.map, expected.map);
+    ASSERT_EQ(fitted.stats, expected.stats);
+    ASSERT_EQ(fitted.stats.output_bytes, write_outline(fitted.map).size());
+    if (budget > 0) ASSERT_LE(fitted.stats.output_bytes, fitted.stats.requested_bytes);
+
+    const FittedMap json = fit_to_budget(root, files, 11, budget);
+    for (const FileEntry& file : fitted.map.files) outline_symbols += file.symbols.size();
+    for (const FileEntry& file : json.map.files) json_symbols += file.symbols.size();
+  }
+  EXPECT_GT(outline_symbols, json_symbols + json_symbols / 2);
+}
+
+TEST(FitToBudget, OutlineRootCandidates) {
+  struct Case {
+    const char* label;
+    std::string resolved_root;
+    std::uint64_t budget;
+    std::string root;
+  } cases[] = {
+      // The root's line: its text and a line feed.
+      {"full text fits exactly", "/Users/dev/app1", 4, "/Users/dev/app1"},
+      {"longest shortened form that fits", "/Users/dev/app", 3, "/Users/d..."},
+      {"a tab is written as two bytes", "/ab\tc\t", 2, "/ab..."},
+      {"nothing fits but the empty root", "/Users", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FittedMap fitted = fit_to_budget(c.resolved_root, {}, 0, c.budget, MapFormat::Outline);
+    EXPECT_EQ(fitted.map, (ContextMap{c.root, {}}));
+    EXPECT_EQ(fitted.stats.output_bytes, outline_root_size(c.root));
+    EXPECT_EQ(fitted.stats.effective_cap_bytes, std::max<std::uint64_t>(c.budget * 4, 1));
   }
 }
 

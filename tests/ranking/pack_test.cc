@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "context_map/context_map_json.h"
+#include "context_map/context_map_outline.h"
+#include "context_map/map_format.h"
 #include "support/map_outline.h"
 #include "support/random_map_input.h"
 
@@ -54,10 +56,14 @@ TEST(PackSymbols, InterleavedOrders) {
   }
 }
 
+std::uint64_t text_size(const ContextMap& map, MapFormat format) {
+  return format == MapFormat::Json ? serialized_size(map) : write_outline(map).size();
+}
+
 // The packing as literally as it can be written: each candidate a whole map,
-// copied and measured by serialized_size.
+// copied and measured by the size of its text.
 ContextMap literal_pack(ContextMap current, const std::vector<FileEntry>& files, const SymbolOrder& order,
-                        std::uint64_t cap) {
+                        std::uint64_t cap, MapFormat format = MapFormat::Json) {
   for (const SymbolRef ref : order) {
     ContextMap candidate = current;
     const FileEntry& file = files[ref.file];
@@ -68,7 +74,7 @@ ContextMap literal_pack(ContextMap current, const std::vector<FileEntry>& files,
     } else {
       candidate.files.push_back(FileEntry{file.path, {file.symbols[ref.symbol]}});
     }
-    if (serialized_size(candidate) <= cap) current = std::move(candidate);
+    if (text_size(candidate, format) <= cap) current = std::move(candidate);
   }
   return current;
 }
@@ -95,6 +101,36 @@ TEST(PackSymbols, MatchesLiteralPackingOnRandomOrders) {
     const std::uint64_t size = pack_symbols(map, input_files, order, cap);
     ASSERT_EQ(map, expected);
     ASSERT_EQ(size, serialized_size(map));
+  }
+}
+
+// In outline form the packing keeps exactly what literal packing keeps: never
+// over the cap, and every symbol that still fits is taken.
+TEST(PackSymbols, MatchesLiteralOutlinePackingOnRandomOrders) {
+  testing::RandomMapInput input(2718);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string root = input.text(6);
+    std::vector<FileEntry> files = input.files();
+    // Paths that open with a space take an escape in the outline.
+    if (!files.empty() && input.below(3) == 0) files[0].path = " " + input.text(3);
+    SymbolOrder order;
+    for (std::uint32_t f = 0; f < files.size(); ++f) {
+      for (std::uint32_t s = 0; s < files[f].symbols.size(); ++s) {
+        if (input.below(5) != 0) order.push_back({f, s});
+      }
+    }
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[input.below(i)]);
+    const std::uint64_t full = outline_size(ContextMap{root, files});
+    const std::uint64_t cap = input.below(3) == 0 ? UINT64_MAX : outline_root_size(root) + input.below(full + 1);
+    SCOPED_TRACE("round " + std::to_string(round) + ", cap " + std::to_string(cap));
+
+    const ContextMap expected = literal_pack(ContextMap{root, {}}, files, order, cap, MapFormat::Outline);
+    std::vector<FileEntry> input_files = files;
+    ContextMap map{root, {}};
+    const std::uint64_t size = pack_symbols(map, input_files, order, cap, MapFormat::Outline);
+    ASSERT_EQ(map, expected);
+    ASSERT_EQ(size, write_outline(map).size());
+    ASSERT_LE(size, cap);
   }
 }
 
