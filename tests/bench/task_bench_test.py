@@ -136,6 +136,13 @@ class TreeWriterTest(unittest.TestCase):
 
 
 class NamesTest(unittest.TestCase):
+    def test_outline_paths(self):
+        # The root's line is no file; escaped paths come back as they were.
+        text = ("/work/proj\nsrc/a.py\n  1 function def f():\n\\x20lead.py\n  2 class class C\n"
+                "tab\\there\\\\x\\u2028.rs\n  3 other x\n")
+        self.assertEqual(task_bench.file_paths(text, "outline"), {"src/a.py", " lead.py", "tab\there\\x\u2028.rs"})
+        self.assertEqual(task_bench.file_paths('{"root":"/r","files":[{"path":"a.py","symbols":[]}]}'), {"a.py"})
+
     def test_repository_names(self):
         for path, name in [("/m/owner+proj/repo", "proj"), ("/src/proj", "proj"), ("/src/proj/", "proj"),
                            ("/src/proj.git", "proj"), ("/src/proj/.git", "proj")]:
@@ -160,13 +167,15 @@ class EndToEndTest(unittest.TestCase):
             os.mkdir(build)
             os.symlink(os.path.abspath(BREVLO), os.path.join(build, "brevlo"))
             tables = []
-            for via in ("server", "map"):
+            # Every form of the map shows these files: one table.
+            for via, form in (("server", []), ("map", []), ("server", ["--format", "outline"]),
+                              ("map", ["--format", "outline"])):
                 run = subprocess.run([sys.executable, os.path.join(BENCH, "task-bench"), "--build", build,
-                                      "--no-focus", "--via", via, "--budgets", "1024,4096", repo.root],
+                                      "--no-focus", "--via", via, "--budgets", "1024,4096", repo.root] + form,
                                      capture_output=True, text=True)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 tables.append(run.stdout)
-            self.assertEqual(tables[0], tables[1])
+            self.assertEqual(tables[1:], [tables[0]] * 3)
             # core.py changed most; cli.py declares main() and is shown, notes.py declares nothing.
             self.assertEqual(tables[0].splitlines()[2:4], [
                 "| proj | 1 | 2 | 50% | declarations | none | 50% (50%) | 50% (50%) |",
