@@ -41,6 +41,10 @@ _brevlo() {
           COMPREPLY=($(compgen -W 'declarations references' -- "$cur"))
           return
           ;;
+        --format)
+          COMPREPLY=($(compgen -W 'json outline' -- "$cur"))
+          return
+          ;;
         --languages)
           local languages="all typescript javascript python rust go java c cpp csharp ruby php"
           local prefix=""
@@ -51,7 +55,7 @@ _brevlo() {
           ;;
       esac
       if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-p --path -j --json -b --budget -h --help --focus --mentions --ranking --languages' \
+        COMPREPLY=($(compgen -W '-p --path -j --json -b --budget -h --help --focus --mentions --ranking --languages --format' \
           -- "$cur"))
       else
         _filedir -d

@@ -16,3 +16,4 @@ complete -c brevlo -n "__fish_seen_subcommand_from map" -l focus -r -F -d 'Files
 complete -c brevlo -n "__fish_seen_subcommand_from map" -l mentions -x -d 'Names or text of the task'
 complete -c brevlo -n "__fish_seen_subcommand_from map" -l ranking -x -a 'declarations references' -d 'Ranking'
 complete -c brevlo -n "__fish_seen_subcommand_from map" -l languages -x -a 'all typescript javascript python rust go java c cpp csharp ruby php' -d 'Languages to read'
+complete -c brevlo -n "__fish_seen_subcommand_from map" -l format -x -a 'json outline' -d 'Text of the map'
