@@ -46,6 +46,10 @@ std::uint32_t NameGraph::text_end(std::uint32_t n) const {
 
 namespace {
 
+// What a use of a provided name is worth where it may mean the project's
+// declaration: even there, most `x.len()` are the language's.
+constexpr double kProvidedWeight = 1.0 / 4;
+
 constexpr std::uint8_t kAnyLanguage = 0xFF;
 constexpr std::uint32_t kWholeLanguage = 0xFFFFFFFF;
 
@@ -162,7 +166,7 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   for (std::uint32_t n = 0; n < names; ++n) {
     name_family[n] = family[*graph.declarers.begin(n)];
     graph.text_declarers[n] = graph.text_declarers[graph.first[n]];
-    graph.specificity[n] = name_specificity(texts.at(graph.ids[n]));
+    graph.specificity[n] = name_specificity(texts.at(graph.ids[n])) * (graph.provided[n] ? kProvidedWeight : 1.0);
     const double declarers = static_cast<double>(graph.declarers.count(n));
     graph.weight[n] = graph.specificity[n] * std::min(1.0, kCommonDeclarers / declarers);
   }

@@ -59,7 +59,8 @@ inline constexpr std::size_t kCrossLanguageName = 8;
 //   compile.ts), it is one name per declaring file, used only by files that
 //   can mean that file's: files of its language in its directory or below,
 //   and files that use a distinctive name it declares (the name of its type,
-//   what they import from it). Elsewhere `x.unwrap()` is the language's.
+//   what they import from it), and worth a quarter of another name there.
+//   Elsewhere `x.unwrap()` is the language's.
 // The names of one text are neighbours in `ids`.
 struct NameGraph {
   std::vector<NameId> ids;            // per name, ascending: its text's id
@@ -70,7 +71,7 @@ struct NameGraph {
   Rows declared;                      // per entry: its names, ascending
   Rows used;                          // per node: names it uses that another file declares, ascending
   std::vector<std::uint8_t> own_use;  // parallel to used.items: the user declares that name too
-  std::vector<double> specificity;    // per name: name_specificity of its text
+  std::vector<double> specificity;    // per name: name_specificity of its text, a quarter if provided
   std::vector<double> weight;         // per name: its part of a user's rank, before sharing
   std::vector<double> out_weight;     // per node: the weights of the names in its `used` row, summed
 

@@ -38,6 +38,8 @@ TEST(LanguageProvides, NamesOfEachLanguage) {
       {Language::Python, "__INIT__", false},
       {Language::Python, "annotations", false},
       {Language::Python, "convert_budget", false},
+      {Language::Rust, "ptr", true},  // a module of std: `use std::ptr`
+      {Language::Rust, "hash_map", true},
       {Language::Go, "len", true},
       {Language::Go, "Errorf", true},
       {Language::Go, "ServeHTTP", true},

@@ -157,6 +157,8 @@ TEST(BuildNameGraph, TheNamesOfOneText) {
       EXPECT_EQ(graph.first[n], graph.index_of(name_id(name)));
       EXPECT_EQ(graph.text_declarers[n], 2u);
       EXPECT_EQ(graph.provided[n], std::string_view(name) == "push");
+      // A use of a provided name says less, even where it may mean this one.
+      EXPECT_DOUBLE_EQ(graph.specificity[n], std::string_view(name) == "push" ? 1.0 / 4 : 1.0);
     }
   }
 }
