@@ -166,11 +166,13 @@ class EndToEndTest(unittest.TestCase):
             build = os.path.join(scratch, "build")
             os.mkdir(build)
             os.symlink(os.path.abspath(BREVLO), os.path.join(build, "brevlo"))
+            # The bench programs are not in this build folder: the extensions are named.
+            extensions = ["--extensions", "ts,js,tsx,jsx,py,rs"]
             tables = []
             # Every form of the map shows these files: one table.
             for via, form in (("server", []), ("map", []), ("server", ["--format", "outline"]),
                               ("map", ["--format", "outline"])):
-                run = subprocess.run([sys.executable, os.path.join(BENCH, "task-bench"), "--build", build,
+                run = subprocess.run([sys.executable, os.path.join(BENCH, "task-bench"), "--build", build, *extensions,
                                       "--no-focus", "--via", via, "--budgets", "1024,4096", repo.root] + form,
                                      capture_output=True, text=True)
                 self.assertEqual(run.returncode, 0, run.stderr)
@@ -206,10 +208,12 @@ class EndToEndTest(unittest.TestCase):
             build = os.path.join(scratch, "build")
             os.mkdir(build)
             os.symlink(os.path.abspath(BREVLO), os.path.join(build, "brevlo"))
+            # The bench programs are not in this build folder: the extensions are named.
+            extensions = ["--extensions", "ts,js,tsx,jsx,py,rs"]
             tables = []
             for via in ("server", "map"):
-                run = subprocess.run([sys.executable, os.path.join(BENCH, "task-bench"), "--build", build, "--focus",
-                                      "--mentions", "--via", via, "--budgets", "1024", repo.root],
+                run = subprocess.run([sys.executable, os.path.join(BENCH, "task-bench"), "--build", build, *extensions,
+                                      "--focus", "--mentions", "--via", via, "--budgets", "1024", repo.root],
                                      capture_output=True, text=True)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 tables.append(run.stdout)

@@ -108,7 +108,9 @@ TEST(RankByReferences, ABundleUnderCompiledLosesToAHandWrittenModule) {
 
   const FittedMap everything = by_references(tree.root(), kEverything);
   expect_exact(everything);
-  EXPECT_EQ(outline(everything.map), "src/store.ts:Store|dist/compiled/parser/index.js:error,node,value");
+  // `error` and `value` are names the language provides: the bundle's are
+  // used by none of the files beside it.
+  EXPECT_EQ(outline(everything.map), "src/store.ts:Store|dist/compiled/parser/index.js:node,error,value");
 
   // Room for one symbol: the module's.
   const FittedMap one = by_references(tree.root(), 40);
@@ -121,17 +123,17 @@ TEST(RankByReferences, ABundleUnderCompiledLosesToAHandWrittenModule) {
 // by fewer files; shared equally among the five declarers they would not.
 TEST(RankByReferences, UsesOfANameGoToItsHandWrittenDeclarer) {
   testing::TempTree tree;
-  tree.write("src/errors.ts", "export function error(message: string) {}\n");
+  tree.write("src/errors.ts", "export function problem(message: string) {}\n");
   for (const char* bundle : {"a", "b", "c", "d"}) {
-    tree.write(std::string("dist/compiled/") + bundle + "/index.js", "function error(e){return e}\n");
+    tree.write(std::string("dist/compiled/") + bundle + "/index.js", "function problem(e){return e}\n");
   }
   tree.write("src/store.ts", "export class Store {}\n");
   for (int i = 0; i < 6; ++i) tree.write("src/view" + std::to_string(i) + ".ts", "const s = new Store();\n");
-  for (int i = 0; i < 20; ++i) tree.write("src/check" + std::to_string(i) + ".ts", "error('bad');\n");
+  for (int i = 0; i < 20; ++i) tree.write("src/check" + std::to_string(i) + ".ts", "problem('bad');\n");
 
   const FittedMap fitted = by_references(tree.root(), kEverything);
   expect_exact(fitted);
-  EXPECT_EQ(outline(fitted.map).substr(0, 38), "src/errors.ts:error|src/store.ts:Store");
+  EXPECT_EQ(outline(fitted.map).substr(0, 40), "src/errors.ts:problem|src/store.ts:Store");
 }
 
 // Every top-level directory gives its best declaration before any gives a
