@@ -64,7 +64,8 @@ constexpr SettingHelp kCacheDirSetting{"BREVLO_CACHE_DIR", "the cache folder, or
 constexpr SettingHelp kCacheDiskSetting{"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"};
 constexpr SettingHelp kCacheMemorySetting{"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"};
 constexpr SettingHelp kWatchSetting{"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"};
-constexpr SettingHelp kFormatSetting{"BREVLO_FORMAT", "json or outline (--format) [default: json]"};
+constexpr SettingHelp kFormatSetting{"BREVLO_FORMAT",
+                                     "json or outline (--format) [default: json; the tool: outline]"};
 constexpr SettingHelp kHistorySetting{"BREVLO_HISTORY",
                                       "a focus's git co-change partners, on or off [default: off; the tool: on]"};
 

@@ -22,14 +22,18 @@ constexpr std::string_view kRankings[] = {"declarations", "references"};
 
 // The tool's default budget, chosen so that a default call's whole result
 // stays under 75,000 bytes, what the strictest agent host takes (25,000
-// tokens) even at 3 bytes a token, whatever the tree. A budget of B tokens
-// holds a map of at most 4B bytes; the text content escapes each of its bytes
-// into at most two, and the structured content writes it again, so the
-// result holds at most 12B bytes of map beside a few hundred of envelope:
-// 6,000 tokens give at most 72,000. Maps of real trees escape far less
-// (results of 49,000-51,300 bytes on the six benchmark corpora). The plain
-// get_map method keeps its own default.
-constexpr std::uint64_t kGetMapToolBudget = 6000;
+// tokens) even at 3 bytes a token. A budget of B tokens holds a text of at
+// most 4B bytes. As JSON, the text content escapes each of its bytes into at
+// most two and the structured content writes it again: at most 12B bytes of
+// map beside a few hundred of envelope, 60,000 at 5,000 tokens, whatever the
+// tree. The outline (the default text) holds about twice the declarations in
+// its 4B bytes and the structured content is their JSON, about twice the
+// outline's bytes: results of 53,000-64,000 bytes on the thirteen benchmark
+// corpora at 5,000 tokens, where 6,000 would pass 75,000 on one of them
+// (bench/runs/2026-12-18-outline-format.md). A tree made of short
+// declarations without signatures would take more, up to about 22B. The
+// plain get_map method keeps its own default.
+constexpr std::uint64_t kGetMapToolBudget = 5000;
 
 // The largest file the tool reads unless BREVLO_MAX_FILE_MB says otherwise.
 // The largest files of the benchmark corpora are bundles of about 9 MB: 16 MB
@@ -39,8 +43,10 @@ constexpr std::uint64_t kGetMapToolBudget = 6000;
 constexpr std::uint64_t kGetMapToolLargestFile = std::uint64_t{16} << 20;
 
 // The text the tool answers with unless BREVLO_FORMAT or the `format`
-// argument says otherwise.
-constexpr MapFormat kGetMapToolFormat = MapFormat::Json;
+// argument says otherwise: at one budget the outline holds 1.6 to 2.6 times
+// the declarations of the JSON, and a task's map shows as many of the files
+// that a commit changed or more (bench/runs/2026-12-18-outline-format.md).
+constexpr MapFormat kGetMapToolFormat = MapFormat::Outline;
 
 // The languages a call reads: the argument when given, else the server's
 // setting, else every language (what serves an agent).
@@ -94,8 +100,8 @@ const ToolArgument kGetMapArguments[] = {
     {.name = "budget",
      .kind = ArgumentKind::Budget,
      .description = "Token budget (4 bytes of map per token): a count such as 8000, or text such as \"8k\". A "
-                    "result holds the map twice, as text and as structured content: up to about 12 bytes per token "
-                    "of budget. The default, 6000, keeps every result under 75,000 bytes",
+                    "result holds the map twice, as text and as structured content (JSON): about 12 bytes per token of "
+                    "budget. The default, 5000, keeps results under 75,000 bytes",
      .default_value = JsonValue(kGetMapToolBudget),
      .position = 1},
     {.name = "path",
@@ -110,7 +116,7 @@ const ToolArgument kGetMapArguments[] = {
          "file's path on a line of its own followed by one indented line per declaration: line number, kind, "
          "signature (or name); backslashes and control characters escaped as \\\\, \\n, \\t, \\xHH. "
          "\"json\": the same as the structured content. The structured content is the map as JSON either way. "
-         "Default: the server's BREVLO_FORMAT, json when it is not set",
+         "Default: the server's BREVLO_FORMAT, outline when it is not set",
      .choices = map_format_names()},
 };
 
@@ -177,13 +183,13 @@ const Tool kTools[] = {
     {.name = "get_map",
      .title = "Source tree map",
      .description = "Index a source tree (TypeScript/JavaScript, Python, Rust, Go, Java, C, C++, C#, Ruby, PHP) and "
-                    "return its context map: compact "
-                    "JSON listing the files' classes, functions, methods and types with kind, line and signature, "
-                    "ranked and cut to fit a token budget. Ranked by references unless the server's "
-                    "BREVLO_RANKING or the `ranking` argument says otherwise; give `focus` (the files you work "
-                    "on) and `mentions` (names you work with) to get the map of your task. A result holds the map "
-                    "twice, as text and as structured content: up to about 12 bytes per token of `budget`, under "
-                    "75,000 bytes at the default",
+                    "return its context map: the files' classes, functions, methods and types with line, kind and "
+                    "signature, ranked and cut to fit a token budget, as a compact outline (each file's path, then "
+                    "one indented line per declaration: line, kind, signature) or, with `format`, as JSON. Ranked "
+                    "by references unless the server's BREVLO_RANKING or the `ranking` argument says otherwise; "
+                    "give `focus` (the files you work on) and `mentions` (names you work with) to get the map of "
+                    "your task. A result holds the map twice, as text and as structured content (JSON): about 12 "
+                    "bytes per token of `budget`, under 75,000 bytes at the default",
      .arguments = {kGetMapArguments, "GetMapParams"},
      // It reads the tree and keeps what it extracted in memory; nothing
      // outside the process changes, and nothing beyond the machine is reached.

@@ -472,7 +472,7 @@ TEST(BrevloBinary, ParserStylingFollowsItsStream) {
            {"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"},
            {"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"},
            {"BREVLO_HISTORY", "a focus's git co-change partners, on or off [default: off; the tool: on]"},
-           {"BREVLO_FORMAT", "json or outline (--format) [default: json]"}}) {
+           {"BREVLO_FORMAT", "json or outline (--format) [default: json; the tool: outline]"}}) {
     styled_mcp_help += "  " + bold + variable + reset + std::string(22 - variable.size(), ' ') + text + "\n";
   }
   const std::string error = "error: unrecognized subcommand 'mab'\n\n  tip: a similar subcommand exists: 'map'\n\n"

@@ -30,7 +30,7 @@ inline const std::string kTopHelp =
     "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
     "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n"
     "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
-    "  BREVLO_FORMAT         json or outline (--format) [default: json]\n";
+    "  BREVLO_FORMAT         json or outline (--format) [default: json; the tool: outline]\n";
 
 inline const std::string kMapHelp =
     "Generate a context map for the current directory\n"
@@ -60,7 +60,7 @@ inline const std::string kMapHelp =
     "  BREVLO_CACHE_DIR      the cache folder, or off [default: ~/.cache/brevlo]\n"
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
     "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
-    "  BREVLO_FORMAT         json or outline (--format) [default: json]\n";
+    "  BREVLO_FORMAT         json or outline (--format) [default: json; the tool: outline]\n";
 
 inline const std::string kMcpHelp =
     "Start the MCP server\n"
@@ -79,7 +79,7 @@ inline const std::string kMcpHelp =
     "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
     "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n"
     "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
-    "  BREVLO_FORMAT         json or outline (--format) [default: json]\n";
+    "  BREVLO_FORMAT         json or outline (--format) [default: json; the tool: outline]\n";
 
 inline const std::string kHelpHelp =
     "Print this message or the help of the given subcommand(s)\n"

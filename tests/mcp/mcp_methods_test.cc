@@ -18,6 +18,7 @@
 #include "mcp/request_lines.h"
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "mcp/navigation.h"
 #include "mcp/progress_notifications.h"
 #include "mcp/server.h"
 #include "mcp/tools.h"
@@ -49,6 +50,15 @@ std::string tool_text(const std::string& id, const std::string& text, bool is_er
     if (map) response += std::string(R"(,"structuredContent":)") + to_json(*map);
   }
   return response + "}}";
+}
+
+// A tools/call answer of the map as the tool writes it by default: the
+// outline as text, the same entries as JSON in the structured content.
+std::string outline_text(const std::string& id, const ContextMap& map) {
+  std::string response = R"({"id":)" + id + R"(,"jsonrpc":"2.0","result":{"content":[{"text":)";
+  append_json_string(response, write_outline(map));
+  return response + R"(,"type":"text"}],"isError":false,"structuredContent":)" +
+         to_json(*parse_json_value(*serialize_context_map(map))) + "}}";
 }
 
 // The budget the get_map tool's table gives a call without one.
@@ -97,7 +107,7 @@ TEST(McpMethods, PingAndToolsList) {
   std::string names;
   for (const JsonValue& listed_tool : tools) names += listed_tool.as_object().find("name")->as_string() + " ";
   ASSERT_EQ(names, "get_map find_symbol read_symbol find_uses file_outline related_files ");
-  // The tools beside get_map: what they need, a budget of the same default,
+  // The tools beside get_map: what they need, a budget of their own default,
   // read-only hints, structured results.
   for (std::size_t i = 1; i < tools.size(); ++i) {
     const JsonObject& other = tools[i].as_object();
@@ -106,7 +116,7 @@ TEST(McpMethods, PingAndToolsList) {
     ASSERT_NE(input.find("required"), nullptr);
     EXPECT_EQ(input.find("required")->as_array().size(), 1u);
     EXPECT_EQ(*input.find("properties")->as_object().find("budget")->as_object().find("default"),
-              JsonValue(tool_default_budget()));
+              JsonValue(kNavigationBudget));
     EXPECT_EQ(to_json(*input.find("properties")->as_object().find("root")->as_object().find("default")), R"(".")");
     EXPECT_EQ(to_json(*other.find("annotations")),
               std::string(R"({"idempotentHint":true,"openWorldHint":false,"readOnlyHint":true,"title":)") +
@@ -166,18 +176,19 @@ TEST(McpMethods, TheToolReadsHistoryByDefaultThePlainMethodWhenAsked) {
   auto map_text = [&](bool history) {
     RankingRequest request{.ranking = Ranking::References, .history = history};
     request.focus.paths = {"src/focus.py"};
-    Result<FittedMap> fitted = build_context_map(root, 130, request);
+    Result<FittedMap> fitted =
+        build_context_map(root, 130, request, {}, LanguageSelection::first_languages(), MapFormat::Outline);
     EXPECT_TRUE(fitted.ok());
-    return *serialize_context_map(fitted->map);
+    return fitted.ok() ? fitted->map : ContextMap{};
   };
-  const std::string with = map_text(true);
-  const std::string without = map_text(false);
+  const ContextMap with = map_text(true);
+  const ContextMap without = map_text(false);
   ASSERT_NE(with, without);
   const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" +
                            root + R"(","budget":130,"focus":["src/focus.py"]}}})";
-  EXPECT_EQ(respond(call), tool_text("1", with, false));
-  EXPECT_EQ(respond(call, history_set(true)), tool_text("1", with, false));
-  EXPECT_EQ(respond(call, history_set(false)), tool_text("1", without, false));
+  EXPECT_EQ(respond(call), outline_text("1", with));
+  EXPECT_EQ(respond(call, history_set(true)), outline_text("1", with));
+  EXPECT_EQ(respond(call, history_set(false)), outline_text("1", without));
 
   // The plain method has no focus: history on or off, its map is the same.
   const std::string plain = R"({"id":2,"method":"get_map","params":{"path":")" + root + R"(","budget":130}})";
@@ -190,24 +201,25 @@ TEST(McpMethods, ToolsCallRunsGetMap) {
   tree.write("tool.py", "def use():\n    pass\n");
   const std::string root = tree.root();
   const std::string missing = tree.path("gone");
-  // The tool ranks by references when the server's setting is unset.
-  auto map_text = [&](std::uint64_t budget) {
-    Result<FittedMap> fitted = build_context_map(root, budget, RankingRequest{.ranking = Ranking::References});
+  // The tool ranks by references and writes the outline when the server's
+  // settings are unset.
+  auto map_text = [&](const std::string& id, std::uint64_t budget) {
+    Result<FittedMap> fitted = build_context_map(root, budget, RankingRequest{.ranking = Ranking::References}, {},
+                                                 LanguageSelection::first_languages(), MapFormat::Outline);
     EXPECT_TRUE(fitted.ok());
-    return *serialize_context_map(fitted->map);
+    return outline_text(id, fitted.ok() ? fitted->map : ContextMap{});
   };
-  const std::string at_8000 = map_text(8000);
-  ASSERT_NE(at_8000.find("\"App\""), std::string::npos);
+  ASSERT_NE(map_text("1", 8000).find("class App"), std::string::npos);
 
   const Case cases[] = {
       {R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","budget":8000}}})",
-       tool_text("1", at_8000, false)},
+       map_text("1", 8000)},
       {R"({"id":2,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","budget":"8k"}}})",
-       tool_text("2", at_8000, false)},
+       map_text("2", 8000)},
       {R"({"id":3,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","budget":10}}})",
-       tool_text("3", map_text(10), false)},
+       map_text("3", 10)},
       {R"({"id":4,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"("}}})",
-       tool_text("4", map_text(tool_default_budget()), false)},
+       map_text("4", tool_default_budget())},
       // Refusals come back as tool errors with get_map's message, for the model to see.
       {R"({"id":5,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + missing + R"("}}})",
        tool_text("5", "failed to resolve root path: " + missing, true)},
@@ -300,8 +312,9 @@ TEST(McpMethods, ToolsCallRankingArgument) {
 
   const ServerOptions references{.index = {}, .ranking = Ranking::References};
   const ServerOptions declarations{.index = {}, .ranking = Ranking::Declarations};
+  // In JSON, as the plain method answers.
   const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
-                           R"(","budget":60)";
+                           R"(","budget":60,"format":"json")";
   const std::string refused = R"(invalid ranking: expected "declarations" or "references")";
   struct RankingCase {
     std::string arguments;  // what follows the budget
@@ -353,11 +366,7 @@ TEST(McpMethods, ToolsCallFormatArgument) {
   const std::string json = *serialize_context_map(json_map);
   const std::string outline = write_outline(outline_map);
   ASSERT_LE(outline.size(), 400u);
-  // The outline's text beside its entries as JSON.
-  std::string outline_answer = R"({"id":1,"jsonrpc":"2.0","result":{"content":[{"text":)";
-  append_json_string(outline_answer, outline);
-  outline_answer += R"(,"type":"text"}],"isError":false,"structuredContent":)" +
-                    to_json(*parse_json_value(*serialize_context_map(outline_map))) + "}}";
+  const std::string outline_answer = outline_text("1", outline_map);
 
   const ServerOptions outline_server{.index = {}, .format = MapFormat::Outline};
   const ServerOptions json_server{.index = {}, .format = MapFormat::Json};
@@ -369,7 +378,7 @@ TEST(McpMethods, ToolsCallFormatArgument) {
     ServerOptions options;
     std::string response;
   } cases[] = {
-      {R"(}}})", {}, tool_text("1", json, false)},
+      {R"(}}})", {}, outline_answer},
       {R"(}}})", outline_server, outline_answer},
       {R"(}}})", json_server, tool_text("1", json, false)},
       {R"(,"format":"outline"}}})", {}, outline_answer},
@@ -411,7 +420,8 @@ TEST(McpMethods, StatelessRevision) {
   Result<JsonValue> older_list = parse_json_value(respond(R"({"id":1,"method":"tools/list"})"));
   ASSERT_TRUE(older_list.ok());
   const std::string tools = to_json(*older_list->as_object().find("result")->as_object().find("tools"));
-  std::string called = tool_text("4", map, false);
+  // The whole tree fits: the tool's outline holds what the plain method's JSON holds.
+  std::string called = outline_text("4", fitted->map);
   called.insert(called.find(R"("content")"), served_by + ",");
   called.insert(called.find(R"("structuredContent")"), R"("resultType":"complete",)");
 
@@ -534,13 +544,17 @@ TEST(McpMethods, DefaultToolBudgetKeepsTheAnswerUnderWhatHostsTake) {
   const std::string answer = respond(call + "}}}");
   EXPECT_LT(answer.size(), 75000u);
   // The limit is met with a map that still fills most of what it may.
-  EXPECT_GT(answer.size(), 60000u);
+  EXPECT_GT(answer.size(), 55000u);
+  const std::string as_json = respond(call + R"(,"format":"json"}}})");
+  EXPECT_LT(as_json.size(), 75000u);
+  EXPECT_GT(as_json.size(), 50000u);
   const std::string asked = respond(call + R"(,"budget":64000}}})");
   EXPECT_GT(asked.size(), 3 * answer.size());
-  // The tool ranks by references unless told otherwise.
-  Result<FittedMap> whole = build_context_map(tree.root(), 64000, RankingRequest{.ranking = Ranking::References});
+  // The tool ranks by references and writes the outline unless told otherwise.
+  Result<FittedMap> whole = build_context_map(tree.root(), 64000, RankingRequest{.ranking = Ranking::References}, {},
+                                              LanguageSelection::first_languages(), MapFormat::Outline);
   ASSERT_TRUE(whole.ok());
-  EXPECT_EQ(asked, tool_text("1", *serialize_context_map(whole->map), false));
+  EXPECT_EQ(asked, outline_text("1", whole->map));
 }
 
 // The tool reads every language unless the server's setting or its
@@ -570,8 +584,9 @@ TEST(McpMethods, ToolsCallLanguagesArgument) {
   ASSERT_EQ(go.find("\"f\""), std::string::npos);
 
   const ServerOptions go_server{.index = {}, .languages = LanguageSelection::named("go")};
+  // In JSON, as the plain method answers.
   const std::string call =
-      R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(")";
+      R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root + R"(","format":"json")";
   const std::string refused =
       R"(invalid languages: expected "all" or an array of "typescript", "javascript", "python", "rust", "go", )"
       R"("java", "c", "cpp", "csharp", "ruby" or "php")";
@@ -636,7 +651,7 @@ TEST(McpMethods, ToolsCallFocusAndMentions) {
   const ServerOptions references{.index = {}, .ranking = Ranking::References};
   const ServerOptions declarations{.index = {}, .ranking = Ranking::Declarations};
   const std::string call = R"({"id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" + root +
-                           R"(","budget":60)";
+                           R"(","budget":60,"format":"json")";
   const std::string needs_references_here =
       R"(focus and mentions need the references ranking, not "declarations")";
   const std::string needs_references_set =

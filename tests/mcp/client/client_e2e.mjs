@@ -19,7 +19,9 @@ import { StdioClientTransport as StdioClientTransport2 } from "@modelcontextprot
 
 const brevlo = process.argv[2];
 // The servers and maps of this test never write to the user's cache folder.
-const env = { ...getDefaultEnvironment(), BREVLO_CACHE_DIR: "off" };
+// The tool's text is held to `map --json`: its servers write JSON, and the
+// outline is asked for by the argument.
+const env = { ...getDefaultEnvironment(), BREVLO_CACHE_DIR: "off", BREVLO_FORMAT: "json" };
 assert.ok(brevlo, "usage: client_e2e.mjs BREVLO_BINARY");
 
 // One file per language, each declaring a container `Store` with a member
@@ -145,6 +147,15 @@ try {
     assert.equal(result.content[0].text, expectedMap, `budget ${budget}`);
     assert.deepEqual(result.structuredContent, JSON.parse(expectedMap), `budget ${budget}`);
   }
+  // The outline is what `map --format outline` prints; the structured
+  // content is the JSON of the same entries (the whole tree fits either way).
+  const expectedOutline = execFileSync(brevlo, ["map", "--json", "--format", "outline", "-p", tree, "-b", "8000"],
+                                       byReferences).toString().slice(0, -1);
+  const outlined = await client.callTool({ name: "get_map", arguments: { path: tree, budget: 8000, format: "outline" } });
+  assert.equal(outlined.isError, false);
+  assert.equal(outlined.content[0].text, expectedOutline);
+  assert.ok(expectedOutline.startsWith(tree + "\n"), expectedOutline);
+  assert.deepEqual(outlined.structuredContent, JSON.parse(expectedMap));
   // The SDK checks every structured result against the output schema and
   // throws on a mismatch, so each of these calls is a validation.
   for (const path of [tree, join(tree, "escapes"), join(tree, "docs"), join(tree, "tool.py")]) {

@@ -28,7 +28,9 @@ const ANSWER_WAIT_MS = 120000;
 // One `brevlo mcp` process, its output kept line by line.
 class Session {
   constructor() {
-    this.process = spawn(brevlo, ["mcp"], { stdio: ["pipe", "pipe", "pipe"] });
+    // JSON text, held to `map --json`.
+    this.process = spawn(brevlo, ["mcp"], { stdio: ["pipe", "pipe", "pipe"],
+                                            env: { ...process.env, BREVLO_FORMAT: "json" } });
     this.received = [];
     this.waiting = null;
     this.stderr = "";
