@@ -16,6 +16,7 @@
 #include "languages/name_positions.h"
 #include "mcp/navigation.h"
 #include "ranking/co_change.h"
+#include "ranking/file_priors.h"
 
 namespace brevlo {
 namespace {
@@ -134,7 +135,10 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
   }
 
   // Files in three bands: the declaring file and its directory, the files
-  // using what it declares, the rest; each by rank, then path.
+  // using what it declares, the rest; each by rank, then path. Code made by
+  // a program (bundles, minified or generated files) comes after them all:
+  // its uses are seldom what an agent looks for, and its files are the
+  // largest to parse.
   std::vector<char> importer(index.file_count(), 0);
   if (declarer) {
     for (const SymbolEntry& symbol : index.symbols(*declarer)) {
@@ -142,6 +146,7 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
     }
   }
   const auto band = [&](std::uint32_t file) {
+    if (!hand_written(index.file_weight(file))) return 3;
     if (!declarer) return 2;
     if (file == *declarer || directory_of(index.path(file)) == directory_of(index.path(*declarer))) return 0;
     return importer[file] ? 1 : 2;
@@ -159,22 +164,22 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
   for (const char* count : {"files_shown", "files_counted", "uses_total"}) answer.set(count, UINT64_MAX);
   answer.set("complete", false);
   answer.set("summary", uses_summary(UINT64_MAX, UINT64_MAX - 1, UINT64_MAX, UINT64_MAX - 1, UINT64_MAX));
-  // Only the files shown are read and parsed whole, then files are parsed
-  // for their count of uses only, up to kCountedUseBytes: the index already
-  // knows which files use the name, not how often.
+  // Files are parsed in order, their uses listed until the list is full and
+  // counted after, up to kParsedUseBytes of text (the first file always):
+  // the index knows which files use the name, not where or how often.
   BoundedList list(answer, "uses", tree.max_bytes);
   std::uint64_t files_shown = 0;
   std::uint64_t files_counted = 0;
   std::uint64_t uses_total = 0;
-  std::uint64_t counted_bytes = 0;
+  std::uint64_t parsed_bytes = 0;
   for (std::uint32_t file : files) {
     if (cancelled(call.cancellation)) return ToolResult{"cancelled", true};
     const std::optional<Language> language = index.language(file);
     std::optional<std::string> text = read_text_file(index.root() + "/" + index.path(file));
     const bool readable = language && text && is_valid_utf8(*text);
-    if (list.full()) {
-      if (readable && counted_bytes + text->size() > kCountedUseBytes) break;
-      if (readable) counted_bytes += text->size();
+    if (readable) {
+      if (parsed_bytes != 0 && parsed_bytes + text->size() > kParsedUseBytes) break;
+      parsed_bytes += text->size();
     }
     ++files_counted;
     if (!readable) {

@@ -13,12 +13,13 @@ namespace brevlo {
 // find_uses and related_files: where a name is used, which files go with
 // one file. Their rows are in the tools table; these are what the rows hold.
 
-// Text of the files past those shown that one find_uses call parses to
-// count their uses, at most: parsing runs at a few megabytes a second, and a
-// name used in thousands of files would otherwise cost seconds for a number.
-// A count stopped here says "at least". Counted in bytes, not time, so that
-// the answer is the same on any machine at any load.
-inline constexpr std::uint64_t kCountedUseBytes = std::uint64_t{256} << 10;
+// Text that one find_uses call parses at most, to list uses and to count
+// those past the list together: parsing runs at a few megabytes a second,
+// and a name used in thousands of files (next's compiled bundles among them)
+// took seconds. Past it, the list stops short of the budget and the count
+// says "at least". Counted in bytes, not time, so that the answer is the
+// same on any machine at any load.
+inline constexpr std::uint64_t kParsedUseBytes = std::uint64_t{512} << 10;
 
 std::span<const ToolArgument> find_uses_arguments();
 JsonValue find_uses_schema();

@@ -271,12 +271,13 @@ TEST(NavigationTools, UsesThatCanMeanOneOfTwoNamesakes) {
 }
 
 // An answer cut by its budget still counts every use in every file, up to
-// the text it may parse for that; past it, the count is a floor.
+// the text a call may parse; past it, the count is a floor.
 TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
   TempTree tree;
+  // Three tenths of what a call parses each.
+  const std::uint64_t lines = kParsedUseBytes * 3 / 10 / 8;
   std::string many;
-  for (int i = 0; i < 12500; ++i) many += "tick();\n";  // 100,000 bytes
-  static_assert(kCountedUseBytes >= 200000 && kCountedUseBytes < 300000);
+  for (std::uint64_t i = 0; i < lines; ++i) many += "tick();\n";
   tree.write("src/clock.ts", "export function tick() {}\n");
   for (const char* user : {"src/a.ts", "src/b.ts", "src/c.ts", "src/d.ts"}) tree.write(user, many);
   tree.write("src/small.ts", "tick();\ntick();\n");
@@ -288,15 +289,16 @@ TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
     return std::pair(text, answer ? answer->as_object() : JsonObject{});
   };
   // The declarer first, then by path; the list fills inside src/a.ts, then
-  // src/b.ts and src/c.ts fit in the text counted past it, src/d.ts not.
+  // src/b.ts and src/c.ts are counted, src/d.ts is past what a call parses.
   const auto [cut, fields] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":300})");
   EXPECT_LE(cut.size(), 4u * 300);
   EXPECT_EQ(fields.find("files")->as_unsigned(), 6u);
   EXPECT_EQ(fields.find("files_shown")->as_unsigned(), 1u) << cut;
   EXPECT_FALSE(fields.find("complete")->as_bool());
   EXPECT_EQ(fields.find("files_counted")->as_unsigned(), 4u) << cut;
-  EXPECT_EQ(fields.find("uses_total")->as_unsigned(), 1u + 3 * 12500u) << cut;
-  EXPECT_TRUE(fields.find("summary")->as_string().ends_with("; at least 37501 uses (counted in 4 of the 6 files)"))
+  EXPECT_EQ(fields.find("uses_total")->as_unsigned(), 1 + 3 * lines) << cut;
+  EXPECT_TRUE(fields.find("summary")->as_string().ends_with("; at least " + std::to_string(1 + 3 * lines) +
+                                                            " uses (counted in 4 of the 6 files)"))
       << cut;
   // With less text to count, the count is whole.
   tree.write("src/b.ts", "tick();\n");
@@ -304,8 +306,16 @@ TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
   tree.write("src/d.ts", "tick();\n");
   const auto [after, recounted] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":300})");
   EXPECT_EQ(recounted.find("files_counted")->as_unsigned(), 6u) << after;
-  EXPECT_EQ(recounted.find("uses_total")->as_unsigned(), 1u + 12500u + 3u + 2u) << after;
-  EXPECT_TRUE(recounted.find("summary")->as_string().ends_with("; 12506 uses in all")) << after;
+  EXPECT_EQ(recounted.find("uses_total")->as_unsigned(), 1 + lines + 3 + 2) << after;
+  EXPECT_TRUE(recounted.find("summary")->as_string().ends_with("; " + std::to_string(1 + lines + 5) + " uses in all"))
+      << after;
+  // Past what a call parses, the list stops short of its budget.
+  for (const char* user : {"src/b.ts", "src/c.ts", "src/d.ts"}) tree.write(user, many);
+  const auto [short_list, stopped] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":"1000000k"})");
+  EXPECT_EQ(stopped.find("files_shown")->as_unsigned(), 4u) << short_list.substr(0, 400);
+  EXPECT_EQ(stopped.find("files_counted")->as_unsigned(), 4u);
+  EXPECT_EQ(stopped.find("uses")->as_array().size(), 1 + 3 * lines);
+  EXPECT_FALSE(stopped.find("complete")->as_bool());
 }
 
 // In a repository, a file's strongest co-change partners are related with
