@@ -67,7 +67,7 @@ constexpr SettingHelp kWatchSetting{"BREVLO_WATCH", "the server watches the tree
 constexpr SettingHelp kFormatSetting{"BREVLO_FORMAT",
                                      "json or outline (--format) [default: json; the tool: outline]"};
 constexpr SettingHelp kHistorySetting{"BREVLO_HISTORY",
-                                      "a focus's git co-change partners, on or off [default: off; the tool: on]"};
+                                      "git history in the references ranking, on or off [default: off; the tool: on]"};
 
 constexpr SettingHelp kAllSettings[] = {kRankingSetting,  kLanguagesSetting, kFocusSetting,       kMentionsSetting,
                                         kThreadsSetting,  kCacheDirSetting,  kCacheDiskSetting,   kCacheMemorySetting,

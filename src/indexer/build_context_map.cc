@@ -9,6 +9,7 @@
 #include "discovery/root.h"
 #include "indexer/index_files.h"
 #include "languages/provided_names.h"
+#include "ranking/change_activity.h"
 #include "ranking/co_change.h"
 
 namespace brevlo {
@@ -32,7 +33,8 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   // once, and handed to the ranking relative to the root.
   RankingRequest ranking = request;
   std::future<std::shared_ptr<const ChangeHistory>> history;
-  if (!ranking.focus.paths.empty()) {
+  const bool reads_history = ranking.history && ranking.ranking == Ranking::References;
+  if (!ranking.focus.paths.empty() || reads_history) {
     Result<std::string> resolved = resolve_root(root);
     if (!resolved) return resolved.error();
     for (std::string& path : ranking.focus.paths) {
@@ -40,11 +42,9 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
       if (!below) return below.error();
       path = std::move(*below);
     }
-    // Only a focus has partners in the history. It is read on a thread of
-    // its own while the tree is walked and parsed, which do not need it.
-    if (ranking.history && ranking.ranking == Ranking::References) {
-      history = std::async(std::launch::async, load_history, *resolved, options.history);
-    }
+    // The history is read on a thread of its own while the tree is walked
+    // and parsed, which do not need it.
+    if (reads_history) history = std::async(std::launch::async, load_history, *resolved, options.history);
   }
   Result<Discovery> found = discover(root, gathering_for(ranking), options, languages);
   if (!found) return found.error();
@@ -58,7 +58,12 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   input.provided = language_provides;
   const std::shared_ptr<const ChangeHistory> read = history.valid() ? history.get() : nullptr;
   if (read != nullptr) {
-    input.priors.push_back(co_change_prior(*read, ranking.focus.paths, tree.files, input.records.size()));
+    // What was worked on lately counts more, and a focus's partners are
+    // near it.
+    input.priors.push_back(change_activity_prior(*read, tree.files, input.records.size()));
+    if (!ranking.focus.paths.empty()) {
+      input.priors.push_back(co_change_prior(*read, ranking.focus.paths, tree.files, input.records.size()));
+    }
   }
   const SymbolOrder order = rank_symbols(ranking, input);
   if (cancelled(options.cancellation)) return Error("cancelled");

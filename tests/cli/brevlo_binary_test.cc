@@ -471,7 +471,7 @@ TEST(BrevloBinary, ParserStylingFollowsItsStream) {
            {"BREVLO_CACHE_DISK_MB", "the cache's cap on disk, MiB [default: 1024]"},
            {"BREVLO_CACHE_MB", "the server's cache in memory, MiB [default: 1024]"},
            {"BREVLO_WATCH", "the server watches the trees it keeps, on or off [default: on]"},
-           {"BREVLO_HISTORY", "a focus's git co-change partners, on or off [default: off; the tool: on]"},
+           {"BREVLO_HISTORY", "git history in the references ranking, on or off [default: off; the tool: on]"},
            {"BREVLO_FORMAT", "json or outline (--format) [default: json; the tool: outline]"}}) {
     styled_mcp_help += "  " + bold + variable + reset + std::string(22 - variable.size(), ' ') + text + "\n";
   }

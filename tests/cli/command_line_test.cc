@@ -299,7 +299,7 @@ TEST(ParseCommandLine, StylesOnlyTheStreamThatAllowsIt) {
       "  " + bold + "BREVLO_THREADS" + reset + "        parsing threads, 1 to 1024 [default: the CPUs available]\n" +
       "  " + bold + "BREVLO_CACHE_DIR" + reset + "      the cache folder, or off [default: ~/.cache/brevlo]\n" +
       "  " + bold + "BREVLO_CACHE_DISK_MB" + reset + "  the cache's cap on disk, MiB [default: 1024]\n" +
-      "  " + bold + "BREVLO_HISTORY" + reset + "        a focus's git co-change partners, on or off [default: off; the tool: on]\n" +
+      "  " + bold + "BREVLO_HISTORY" + reset + "        git history in the references ranking, on or off [default: off; the tool: on]\n" +
       "  " + bold + "BREVLO_FORMAT" + reset + "         json or outline (--format) [default: json; the tool: outline]\n";
   const std::string styled_error =
       "\x1b[1m\x1b[31merror:" + reset + " unrecognized subcommand '\x1b[33mmab" + reset + "'\n" +

@@ -29,7 +29,7 @@ inline const std::string kTopHelp =
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
     "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
     "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n"
-    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
+    "  BREVLO_HISTORY        git history in the references ranking, on or off [default: off; the tool: on]\n"
     "  BREVLO_FORMAT         json or outline (--format) [default: json; the tool: outline]\n";
 
 inline const std::string kMapHelp =
@@ -59,7 +59,7 @@ inline const std::string kMapHelp =
     "  BREVLO_THREADS        parsing threads, 1 to 1024 [default: the CPUs available]\n"
     "  BREVLO_CACHE_DIR      the cache folder, or off [default: ~/.cache/brevlo]\n"
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
-    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
+    "  BREVLO_HISTORY        git history in the references ranking, on or off [default: off; the tool: on]\n"
     "  BREVLO_FORMAT         json or outline (--format) [default: json; the tool: outline]\n";
 
 inline const std::string kMcpHelp =
@@ -78,7 +78,7 @@ inline const std::string kMcpHelp =
     "  BREVLO_CACHE_DISK_MB  the cache's cap on disk, MiB [default: 1024]\n"
     "  BREVLO_CACHE_MB       the server's cache in memory, MiB [default: 1024]\n"
     "  BREVLO_WATCH          the server watches the trees it keeps, on or off [default: on]\n"
-    "  BREVLO_HISTORY        a focus's git co-change partners, on or off [default: off; the tool: on]\n"
+    "  BREVLO_HISTORY        git history in the references ranking, on or off [default: off; the tool: on]\n"
     "  BREVLO_FORMAT         json or outline (--format) [default: json; the tool: outline]\n";
 
 inline const std::string kHelpHelp =

@@ -58,8 +58,9 @@ TEST(HistoryBinary, AFocusFilesPartnersAreInTheMapOnlyWhenAskedFor) {
   }
 }
 
-// Without a focus, or without a repository that has a history to read,
-// asking for history changes nothing; a broken repository is no failure.
+// Under the declarations ranking (a map without a focus), or without a
+// repository that has a history to read, asking for history changes nothing;
+// a broken repository is no failure.
 TEST(HistoryBinary, WithNothingToReadTheMapIsAsWithout) {
   if (!GitRepository::git_installed()) GTEST_SKIP() << "git is not installed";
   TempTree tree;

@@ -10,6 +10,7 @@
 #include "context_map/context_map_json.h"
 #include "json/json_string.h"
 #include "ranking/reference_ranking.h"
+#include "support/git_repository.h"
 #include "support/map_outline.h"
 #include "support/temp_tree.h"
 
@@ -134,6 +135,33 @@ TEST(RankByReferences, UsesOfANameGoToItsHandWrittenDeclarer) {
   const FittedMap fitted = by_references(tree.root(), kEverything);
   expect_exact(fitted);
   EXPECT_EQ(outline(fitted.map).substr(0, 40), "src/errors.ts:problem|src/store.ts:Store");
+}
+
+// With the history read, a file worked on lately weighs more: of two modules
+// used alike, the one changed in recent small commits comes first; without
+// it, the tie goes by path.
+TEST(RankByReferences, WithHistoryFilesChangedLatelyComeFirst) {
+  if (!testing::GitRepository::git_installed()) GTEST_SKIP() << "git is not installed";
+  testing::TempTree tree;
+  testing::GitRepository repository(tree, "r");
+  tree.write("r/src/alpha.py", "def alpha_task():\n    pass\n");
+  tree.write("r/src/beta.py", "def beta_task():\n    pass\n");
+  tree.write("r/src/main.py", "from alpha import alpha_task\nfrom beta import beta_task\nalpha_task()\nbeta_task()\n");
+  ASSERT_TRUE(repository.run("add -A && git commit -q -m start"));
+  for (int i = 0; i < 3; ++i) {
+    tree.write("r/src/beta.py", "def beta_task():\n    pass\n# " + std::to_string(i) + "\n");
+    tree.write("r/src/main.py", "from alpha import alpha_task\nfrom beta import beta_task\nalpha_task()\n"
+                                "beta_task()\n# " + std::to_string(i) + "\n");
+    ASSERT_TRUE(repository.run("add -A && git commit -q -m again"));
+  }
+  const auto first_two = [&](bool history) {
+    Result<FittedMap> fitted = build_context_map(
+        tree.path("r"), kEverything, RankingRequest{.ranking = Ranking::References, .history = history}, IndexOptions{});
+    EXPECT_TRUE(fitted.ok());
+    return fitted.ok() ? outline(fitted->map).substr(0, 38) : std::string();
+  };
+  EXPECT_EQ(first_two(false), "src/alpha.py:alpha_task|src/beta.py:be");
+  EXPECT_EQ(first_two(true), "src/beta.py:beta_task|src/alpha.py:alp");
 }
 
 // Every top-level directory gives its best declaration before any gives a

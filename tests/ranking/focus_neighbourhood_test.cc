@@ -162,7 +162,9 @@ TEST(FocusNeighbourhood, FilesMadeByAProgramBesideTheFocus) {
         focus_neighbourhood(tree.records, tree.files.size(), graph, found, weights, {});
     EXPECT_EQ(flags(around.made_beside), c.made_beside);
     for (std::size_t f = 0; f < tree.files.size(); ++f) {
-      if (around.made_beside[f]) EXPECT_TRUE(around.near[f]);
+      if (around.made_beside[f]) {
+        EXPECT_TRUE(around.near[f]);
+      }
     }
   }
 }
