@@ -2,15 +2,20 @@
 
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "cache/history_cache.h"
 #include "discovery/git_history.h"
 #include "discovery/root.h"
+#include "discovery/tree_watch.h"
 #include "indexer/index_files.h"
+#include "indexer/kept_tree_ranks.h"
 #include "languages/provided_names.h"
 #include "ranking/change_activity.h"
 #include "ranking/co_change.h"
+#include "ranking/reference_ranking.h"
 
 namespace brevlo {
 namespace {
@@ -22,6 +27,37 @@ std::shared_ptr<const ChangeHistory> load_history(const std::string& resolved_ro
   if (!head) return nullptr;
   if (cache != nullptr) return cache->history(*head, HistoryLimits{});
   return std::make_shared<const ChangeHistory>(read_change_history(*head));
+}
+
+// The order of `input` as `request` ranks it. The references ranking's tree
+// ranks depend on the files and the priors that hold whatever the focus (those
+// in `input` when called), not on the focus: on a watched tree they are taken
+// from `kept` while the watch says the tree is unchanged, so that a new focus
+// costs only what it adds. `focus_priors` join the input after the tree is
+// ranked.
+SymbolOrder rank_run(const RankingRequest& request, RankingInput& input, std::vector<FilePrior> focus_priors,
+                     const std::string& resolved_root, const IndexOptions& options,
+                     const LanguageSelection& languages, const std::string& history_head) {
+  if (request.ranking != Ranking::References) {
+    for (FilePrior& prior : focus_priors) input.priors.push_back(std::move(prior));
+    return rank_symbols(request, input);
+  }
+  std::optional<TreeRanksKey> key;
+  if (options.ranks != nullptr && options.tree != nullptr && options.tree->root() == resolved_root &&
+      options.tree->watching()) {
+    key = TreeRanksKey{.generation = options.tree->generation(),
+                       .languages = languages,
+                       .largest_file_bytes = options.largest_file_bytes,
+                       .history_head = history_head};
+  }
+  const TreeRanks* tree = key ? options.ranks->find(*key) : nullptr;
+  std::optional<TreeRanks> own;
+  if (tree == nullptr) {
+    TreeRanks ranked = rank_tree(input.files, input.records, input.priors, input.provided);
+    tree = key ? &options.ranks->keep(*key, std::move(ranked)) : &own.emplace(std::move(ranked));
+  }
+  for (FilePrior& prior : focus_priors) input.priors.push_back(std::move(prior));
+  return rank_by_references(input, *tree, request.focus);
 }
 
 }  // namespace
@@ -56,16 +92,18 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   tree.extents = {};
   RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
   input.provided = language_provides;
+  std::vector<FilePrior> focus_priors;
   const std::shared_ptr<const ChangeHistory> read = history.valid() ? history.get() : nullptr;
   if (read != nullptr) {
-    // What was worked on lately counts more, and a focus's partners are
-    // near it.
+    // What was worked on lately counts more, whatever the focus; a focus's
+    // partners are near it.
     input.priors.push_back(change_activity_prior(*read, tree.files, input.records.size()));
     if (!ranking.focus.paths.empty()) {
-      input.priors.push_back(co_change_prior(*read, ranking.focus.paths, tree.files, input.records.size()));
+      focus_priors.push_back(co_change_prior(*read, ranking.focus.paths, tree.files, input.records.size()));
     }
   }
-  const SymbolOrder order = rank_symbols(ranking, input);
+  const SymbolOrder order = rank_run(ranking, input, std::move(focus_priors), discovery.resolved_root, options,
+                                     languages, read != nullptr ? read->head : std::string());
   if (cancelled(options.cancellation)) return Error("cancelled");
   // The uses are done with: freed before the map is made.
   tree.uses = {};

@@ -24,6 +24,7 @@ class IndexProgress : public WalkProgress {
 class ExtractionCache;
 class TreeWatch;
 class HistoryCache;
+class KeptTreeRanks;
 
 // How one indexing run works, read once at the entry and passed down. None of
 // it but `user` and the largest file change what a run gives, only whether it
@@ -48,6 +49,10 @@ struct IndexOptions {
   // The files of the run's root kept from earlier runs and brought up to
   // date from the kernel's change events, in place of a walk; null walks.
   TreeWatch* tree = nullptr;
+  // With `tree`: the references ranking's ranks of that tree, used again by
+  // a run on the same state of it and replaced by one on another; null ranks
+  // the tree on every run.
+  KeptTreeRanks* ranks = nullptr;
   // Files holding more bytes are passed over as unreadable, as are files
   // past what the machine can hold (largest_held_text) whatever this says.
   std::uint64_t largest_file_bytes = std::numeric_limits<std::uint64_t>::max();

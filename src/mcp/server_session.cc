@@ -131,14 +131,16 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
         }
         path = std::move(*below);
       }
-      if (key && key->ranking.history && key->ranking.ranking == Ranking::References &&
-          !key->ranking.focus.paths.empty()) {
+      // The history weighs every file by its recent activity, with or
+      // without a focus.
+      if (key && key->ranking.history && key->ranking.ranking == Ranking::References) {
         if (std::optional<RepositoryHead> head = find_repository_head(*resolved)) key->history_head = head->commit;
       }
     }
   }
   if (tree != nullptr) {
     index.tree = &tree->watch;
+    index.ranks = &tree->ranks;
     const bool refreshed = tree->watch.refresh(WalkWatch{progress, cancellation}) != nullptr;
     tell(tree->watch.take_notices());
     if (!refreshed) return Error("cancelled");
@@ -168,6 +170,11 @@ Result<FittedMap> ServerSession::build_map(std::string_view root, std::uint64_t 
 const TreeWatch* ServerSession::watch_of(const std::string& resolved_root) const {
   auto found = trees_.find(resolved_root);
   return found == trees_.end() ? nullptr : &found->second->watch;
+}
+
+const KeptTreeRanks* ServerSession::tree_ranks_of(const std::string& resolved_root) const {
+  auto found = trees_.find(resolved_root);
+  return found == trees_.end() ? nullptr : &found->second->ranks;
 }
 
 ServerSession::WatchedTree* ServerSession::watched_tree(const std::string& resolved_root) {

@@ -16,6 +16,7 @@
 #include "common/error.h"
 #include "context_map/map_format.h"
 #include "discovery/tree_watch.h"
+#include "indexer/kept_tree_ranks.h"
 #include "indexer/tree_index.h"
 #include "indexer/index_options.h"
 #include "languages/language.h"
@@ -110,6 +111,8 @@ class ServerSession {
 
   // The watch kept for the tree at `resolved_root`, or null.
   const TreeWatch* watch_of(const std::string& resolved_root) const;
+  // The references ranking's tree ranks kept for that tree, or null.
+  const KeptTreeRanks* tree_ranks_of(const std::string& resolved_root) const;
 
   // The client's roots, as the handshake offered them.
   ClientRoots& roots() { return roots_; }
@@ -136,6 +139,8 @@ class ServerSession {
     WatchedTree(TreeWatch::Mode mode, const std::string& root, const GitUserEnvironment& user);
     TreeWatch watch;
     std::list<std::pair<AnswerKey, FittedMap>> answers;  // most recent first
+    // For any focus on the tree as it stands.
+    KeptTreeRanks ranks;
     // The tree's index, of `index_languages`, at the watch's `index_generation`.
     std::shared_ptr<const TreeIndex> index;
     std::uint64_t index_generation = 0;

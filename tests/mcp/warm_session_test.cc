@@ -254,56 +254,101 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
 
 // A session that changes its focus from request to request while files are
 // edited between them: each answer is a fresh server's answer to the same
-// call, and the edits show.
+// call, and the edits show. On a watched tree a new focus ranks only what the
+// focus adds: the tree is ranked once per state of it.
 TEST(WarmSession, ChangingFocusBetweenEdits) {
-  TempTree tree;
-  tree.write("src/parser.ts", "export function parseLine(text: string) { return tokenize(text); }\n");
-  tree.write("src/lexer.ts", "export function tokenize(text: string) { return [text]; }\n");
-  tree.write("src/printer.ts", "export function printTree(tree: string) { return tree; }\n");
-  tree.write("src/main.ts", "printTree(parseLine('x'));\n");
-  tree.write("test/parser.test.ts", "export function parsesOne() { parseLine('1'); }\n");
+  struct Config {
+    const char* name;
+    std::uint64_t cache_bytes;
+    TreeWatch::Mode watch = TreeWatch::Mode::On;
+  };
+  const Config configs[] = {{"default cache", std::uint64_t{1} << 30},
+                            {"tight cap", 1500},
+                            {"watch forced to overflow", std::uint64_t{1} << 30, TreeWatch::Mode::Overflowing}};
+  std::vector<std::unique_ptr<TempTree>> trees;
+  for (std::size_t i = 0; i < std::size(configs); ++i) {
+    const TempTree& tree = *trees.emplace_back(std::make_unique<TempTree>());
+    tree.write("src/parser.ts", "export function parseLine(text: string) { return tokenize(text); }\n");
+    tree.write("src/lexer.ts", "export function tokenize(text: string) { return [text]; }\n");
+    tree.write("src/printer.ts", "export function printTree(tree: string) { return tree; }\n");
+    tree.write("src/main.ts", "printTree(parseLine('x'));\n");
+    tree.write("test/parser.test.ts", "export function parsesOne() { parseLine('1'); }\n");
+  }
   std::this_thread::sleep_for(std::chrono::nanoseconds(kTimestampGranularityNs) + std::chrono::milliseconds(100));
 
   struct FocusStep {
     const char* name;
     std::function<void(const TempTree&)> edit;
-    std::string focus;     // the tool's `focus` and `mentions` arguments, as JSON
-    std::string shows;     // text the answer must hold
+    std::string arguments;  // the tool's `focus`, `mentions`, `ranking` and `budget` arguments, as JSON
+    std::string shows;      // text the answer must hold
+    bool ranks_again;       // whether the tree is ranked again, the watch on
   };
   const FocusStep steps[] = {
-      {"cold, focus on the parser", [](const TempTree&) {}, R"("focus":["src/parser.ts"])", "parsesOne"},
-      {"warm, focus on the printer", [](const TempTree&) {}, R"("focus":["src/printer.ts"])", "printTree"},
+      {"cold, focus on the parser", [](const TempTree&) {}, R"("focus":["src/parser.ts"])", "parsesOne", true},
+      {"warm, focus on the printer", [](const TempTree&) {}, R"("focus":["src/printer.ts"])", "printTree", false},
+      {"warm, focus on the lexer, another budget", [](const TempTree&) {}, R"("focus":["src/lexer.ts"],"budget":90)",
+       "tokenize", false},
+      {"warm, mentions", [](const TempTree&) {}, R"("mentions":["parsesOne"])", "parsesOne", false},
       {"the lexer gains a function, focus on it",
        [](const TempTree& t) {
          t.write("src/lexer.ts",
                  "export function tokenize(text: string) { return [text]; }\nexport function peekToken() {}\n");
        },
-       R"("focus":["src/lexer.ts"])", "peekToken"},
+       R"("focus":["src/lexer.ts"])", "peekToken", true},
+      {"a new focus after the edit", [](const TempTree&) {}, R"("focus":["test/parser.test.ts"])", "parsesOne",
+       false},
       {"the printer uses it, mentions instead of a focus",
        [](const TempTree& t) {
          t.write("src/printer.ts", "export function printTree(tree: string) { peekToken(); return tree; }\n");
        },
-       R"("mentions":["printTree"])", "printTree"},
+       R"("mentions":["printTree"])", "printTree", true},
       {"a file removed, the focus on its directory",
        [](const TempTree& t) { std::filesystem::remove(t.path("test/parser.test.ts")); }, R"("focus":["src"])",
-       "parseLine"},
-      {"no focus", [](const TempTree&) {}, R"("ranking":"references")", "tokenize"},
+       "parseLine", true},
+      {"no focus", [](const TempTree&) {}, R"("ranking":"references")", "tokenize", false},
+      {"the same-size edit of a file, a new focus",
+       [](const TempTree& t) {
+         edit_keeping_size_and_time(t, "src/main.ts", "printTree(parseLine('y'));\n");
+       },
+       R"("focus":["src/main.ts"])", "parseLine", true},
   };
-  ServerSession session(ServerOptions{.index = {}, .cache_bytes = std::uint64_t{1} << 30});
-  for (const FocusStep& step : steps) {
-    SCOPED_TRACE(step.name);
-    step.edit(tree);
-    const std::string line =
-        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" +
-        tree.root() + R"(","budget":150,)" + step.focus + "}}}";
-    ServerSession fresh;
-    const std::string answer = respond(session, line);
-    EXPECT_EQ(answer, respond(fresh, line));
-    EXPECT_NE(answer.find("\"isError\":false"), std::string::npos) << answer;
-    EXPECT_NE(answer.find(step.shows), std::string::npos) << answer;
+  for (std::size_t i = 0; i < std::size(configs); ++i) {
+    const Config& config = configs[i];
+    const TempTree& tree = *trees[i];
+    ServerSession session(ServerOptions{.index = {}, .cache_bytes = config.cache_bytes, .watch = config.watch});
+    std::uint64_t rankings = 0;
+    for (const FocusStep& step : steps) {
+      SCOPED_TRACE(std::string(config.name) + ", step: " + step.name);
+      step.edit(tree);
+      const std::string arguments = step.arguments.find("budget") == std::string::npos
+                                        ? step.arguments + R"(,"budget":150)"
+                                        : step.arguments;
+      const std::string line =
+          R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_map","arguments":{"path":")" +
+          tree.root() + R"(",)" + arguments + "}}}";
+      ServerSession fresh;
+      const std::string answer = respond(session, line);
+      EXPECT_EQ(answer, respond(fresh, line));
+      EXPECT_NE(answer.find("\"isError\":false"), std::string::npos) << answer;
+      EXPECT_NE(answer.find(step.shows), std::string::npos) << answer;
+      const KeptTreeRanks* ranks = session.tree_ranks_of(tree.root());
+      ASSERT_NE(ranks, nullptr);
+      if (config.watch == TreeWatch::Mode::On) {
+        rankings += step.ranks_again ? 1 : 0;
+        EXPECT_EQ(ranks->keeps(), rankings);
+      }
+    }
+    // Each refresh of an overflowed watch walks: no two requests see the same
+    // state of the tree.
+    if (config.watch == TreeWatch::Mode::Overflowing) {
+      EXPECT_EQ(session.tree_ranks_of(tree.root())->keeps(), std::size(steps)) << config.name;
+    }
+    ASSERT_NE(session.cache(), nullptr);
+    EXPECT_GT(session.cache()->size(), 0u) << config.name;
+    if (config.cache_bytes < (std::uint64_t{1} << 30)) {
+      EXPECT_LT(session.cache()->size(), 5u) << "the tight cap does not force eviction";
+    }
   }
-  ASSERT_NE(session.cache(), nullptr);
-  EXPECT_GT(session.cache()->size(), 0u);
 }
 
 }  // namespace
