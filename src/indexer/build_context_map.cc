@@ -32,9 +32,9 @@ std::shared_ptr<const ChangeHistory> load_history(const std::string& resolved_ro
 // The order of `input` as `request` ranks it. The references ranking's tree
 // ranks depend on the files and the priors that hold whatever the focus (those
 // in `input` when called), not on the focus: on a watched tree they are taken
-// from `kept` while the watch says the tree is unchanged, so that a new focus
-// costs only what it adds. `focus_priors` join the input after the tree is
-// ranked.
+// from the options' kept ranks while the watch says the tree is unchanged, so
+// that a new focus costs only what it adds. `focus_priors` join the input
+// after the tree is ranked.
 SymbolOrder rank_run(const RankingRequest& request, RankingInput& input, std::vector<FilePrior> focus_priors,
                      const std::string& resolved_root, const IndexOptions& options,
                      const LanguageSelection& languages, const std::string& history_head) {
