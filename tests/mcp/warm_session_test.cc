@@ -416,23 +416,39 @@ TEST(WarmSession, ACommitChangesAnAnswerThatReadsTheHistory) {
   // Changed together in the work tree, not yet committed.
   tree.write("r/src/focus.py", "def focus_function():\n    pass\n\n\nclass FocusThing:\n    pass\n# 3\n");
   tree.write("r/src/lonely.py", "def lonely_function():\n    pass\n");
+  // Worked on lately: weighs more with or without a focus.
+  tree.write("r/src/user6.py", "from focus import focus_function\n\n\ndef user_6_calls():\n    focus_function()\n");
   ServerOptions options;
   options.cache_bytes = std::uint64_t{1} << 26;
   ServerSession session(options);
-  RankingRequest request{.ranking = Ranking::References, .history = true};
-  request.focus.paths = {"src/focus.py"};
-  const std::string root = tree.path("r");
-  auto fresh = [&] { return build_context_map(root, 130, request)->map; };
-  auto warm = [&] { return session.build_map(root, 130, request, LanguageSelection::first_languages(),
-                                             std::numeric_limits<std::uint64_t>::max())
-                                 ->map; };
-  const ContextMap before = fresh();
-  EXPECT_EQ(warm(), before);
-  EXPECT_EQ(warm(), before);
+  // Focused, the history gives the focus's partners; with or without a
+  // focus, it weighs what was worked on lately.
+  RankingRequest focused{.ranking = Ranking::References, .history = true};
+  focused.focus.paths = {"focus.py"};
+  const RankingRequest unfocused{.ranking = Ranking::References, .history = true};
+  // Below the repository's top, whose .git the watch does not see.
+  const std::string root = tree.path("r/src");
+  auto fresh = [&](const RankingRequest& request, std::uint64_t budget) {
+    return build_context_map(root, budget, request)->map;
+  };
+  auto warm = [&](const RankingRequest& request, std::uint64_t budget) {
+    return session.build_map(root, budget, request, LanguageSelection::first_languages(),
+                             std::numeric_limits<std::uint64_t>::max())
+        ->map;
+  };
+  const ContextMap focused_before = fresh(focused, 130);
+  const ContextMap unfocused_before = fresh(unfocused, 200);
+  EXPECT_EQ(warm(focused, 130), focused_before);
+  EXPECT_EQ(warm(unfocused, 200), unfocused_before);
+  EXPECT_EQ(warm(focused, 130), focused_before);
+  EXPECT_EQ(warm(unfocused, 200), unfocused_before);
   ASSERT_TRUE(repository.run("add -A && git commit -q -m again"));
-  const ContextMap after = fresh();
-  ASSERT_NE(after, before);
-  EXPECT_EQ(warm(), after);
+  const ContextMap focused_after = fresh(focused, 130);
+  const ContextMap unfocused_after = fresh(unfocused, 200);
+  ASSERT_NE(focused_after, focused_before);
+  ASSERT_NE(unfocused_after, unfocused_before);
+  EXPECT_EQ(warm(unfocused, 200), unfocused_after);
+  EXPECT_EQ(warm(focused, 130), focused_after);
 }
 
 }  // namespace
