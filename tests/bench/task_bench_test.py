@@ -138,7 +138,7 @@ class TreeWriterTest(unittest.TestCase):
 class NamesTest(unittest.TestCase):
     def test_outline_paths(self):
         # The root's line is no file; escaped paths come back as they were.
-        text = ("/work/proj\nsrc/a.py\n  1 function def f():\n\\x20lead.py\n  2 class class C\n"
+        text = ("/srv/proj\nsrc/a.py\n  1 function def f():\n\\x20lead.py\n  2 class class C\n"
                 "tab\\there\\\\x\\u2028.rs\n  3 other x\n")
         self.assertEqual(task_bench.file_paths(text, "outline"), {"src/a.py", " lead.py", "tab\there\\x\u2028.rs"})
         self.assertEqual(task_bench.file_paths('{"root":"/r","files":[{"path":"a.py","symbols":[]}]}'), {"a.py"})

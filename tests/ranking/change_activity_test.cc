@@ -7,36 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "support/change_table.h"
+
 namespace brevlo {
 namespace {
 
-struct Change {
-  std::uint32_t age;
-  std::uint32_t touched;
-  std::vector<std::string> files;
-};
-
-ChangeHistory history_of(const std::vector<Change>& changes) {
-  ChangeHistory history;
-  history.head = std::string(40, 'a');
-  for (const Change& change : changes) {
-    ChangeHistory::Commit commit{.age = change.age, .touched = change.touched, .files = {}};
-    for (const std::string& path : change.files) {
-      auto at = std::find(history.paths.begin(), history.paths.end(), path);
-      if (at == history.paths.end()) at = history.paths.insert(history.paths.end(), path);
-      commit.files.push_back(static_cast<std::uint32_t>(at - history.paths.begin()));
-    }
-    std::sort(commit.files.begin(), commit.files.end());
-    history.commits.push_back(std::move(commit));
-  }
-  return history;
-}
-
-std::vector<FileEntry> files_at(const std::vector<std::string>& paths) {
-  std::vector<FileEntry> files;
-  for (const std::string& path : paths) files.push_back(FileEntry{.path = path, .symbols = {}});
-  return files;
-}
+using testing::Change;
+using testing::files_at;
+using testing::history_of;
 
 TEST(ChangeActivity, RecentSmallCommitsCountMost) {
   const std::vector<FileEntry> files = files_at({"a.rs", "b.rs", "c.rs", "d.rs"});
