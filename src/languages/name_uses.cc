@@ -17,15 +17,15 @@ constexpr std::size_t kMarkerWindow = 2048;
 // Lines longer than this are minified code or data, not code written by hand.
 constexpr std::size_t kLongLine = 500;
 
-bool contains_ignoring_case(std::string_view text, std::string_view lower_word) {
-  const auto equal = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; };
-  return std::search(text.begin(), text.end(), lower_word.begin(), lower_word.end(), equal) != text.end();
-}
-
 bool says_generated(std::string_view text) {
-  const std::string_view top = text.substr(0, kMarkerWindow);
+  // The window in lower case once, then a plain search for each marker.
+  char lowered[kMarkerWindow];
+  const std::size_t size = std::min(text.size(), kMarkerWindow);
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(size), lowered,
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string_view top(lowered, size);
   return std::any_of(std::begin(kGeneratedMarkers), std::end(kGeneratedMarkers),
-                     [&](std::string_view marker) { return contains_ignoring_case(top, marker); });
+                     [&](std::string_view marker) { return top.find(marker) != std::string_view::npos; });
 }
 
 // At least a kilobyte, and more than half of it in long lines.
