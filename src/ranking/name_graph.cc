@@ -221,6 +221,17 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
     }
     graph.used.close_row();
   }
+  // Both rows of an entry ascending: one merge marks the names it declares
+  // and uses, which the PageRank would otherwise look up every round.
+  graph.own_declared.assign(graph.declared.items.size(), 0);
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const std::uint32_t* d = graph.declared.begin(f);
+    for (std::size_t i = graph.used.start[f]; i < graph.used.start[f + 1]; ++i) {
+      if (!graph.own_use[i]) continue;
+      while (*d != graph.used.items[i]) ++d;
+      graph.own_declared[static_cast<std::size_t>(d - graph.declared.items.data())] = 1;
+    }
+  }
   return graph;
 }
 

@@ -71,6 +71,7 @@ struct NameGraph {
   Rows declared;                      // per entry: its names, ascending
   Rows used;                          // per node: names it uses that another file declares, ascending
   std::vector<std::uint8_t> own_use;  // parallel to used.items: the user declares that name too
+  std::vector<std::uint8_t> own_declared;  // parallel to declared.items: the entry uses that name too
   std::vector<double> specificity;    // per name: name_specificity of its text, a quarter if provided
   std::vector<double> weight;         // per name: its part of a user's rank, before sharing
   std::vector<double> out_weight;     // per node: the weights of the names in its `used` row, summed

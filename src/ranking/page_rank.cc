@@ -49,14 +49,14 @@ std::vector<double> page_rank(const NameGraph& graph, const std::vector<double>&
     }
     for (std::size_t u = 0; u < nodes; ++u) next[u] = ((1 - kDamping) + kDamping * dangling) * restart[u];
     for (std::size_t d = 0; d < graph.declared.size(); ++d) {
-      const bool uses_any = graph.used.count(d) != 0;
       double inflow = 0;
-      for (const std::uint32_t* n = graph.declared.begin(d); n != graph.declared.end(d); ++n) {
-        const double declarers = static_cast<double>(graph.declarers.count(*n));
-        inflow += from_others[*n] / declarers + from_declarers[*n];
+      for (std::size_t i = graph.declared.start[d]; i < graph.declared.start[d + 1]; ++i) {
+        const std::uint32_t n = graph.declared.items[i];
+        const double declarers = static_cast<double>(graph.declarers.count(n));
+        inflow += from_others[n] / declarers + from_declarers[n];
         // Its own part of what it handed to the name went to the others only.
-        if (uses_any && declarers > 1 && graph.used.holds(d, *n)) {
-          inflow -= rank[d] / graph.out_weight[d] * graph.weight[*n] / (declarers - 1);
+        if (graph.own_declared[i] && declarers > 1) {
+          inflow -= rank[d] / graph.out_weight[d] * graph.weight[n] / (declarers - 1);
         }
       }
       next[d] += kDamping * inflow;

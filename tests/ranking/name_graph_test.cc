@@ -78,6 +78,12 @@ TEST(BuildNameGraph, UsesOfNamesAnotherFileDeclares) {
       SCOPED_TRACE(tree.records[u].path);
       EXPECT_EQ(used_row(graph, tree, u), c.used[u]);
     }
+    ASSERT_EQ(graph.own_declared.size(), graph.declared.items.size());
+    for (std::size_t f = 0; f < graph.declared.size(); ++f) {
+      for (std::size_t i = graph.declared.start[f]; i < graph.declared.start[f + 1]; ++i) {
+        EXPECT_EQ(graph.own_declared[i] != 0, graph.used.holds(f, graph.declared.items[i])) << tree.files[f].path;
+      }
+    }
   }
 }
 

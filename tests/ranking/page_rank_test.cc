@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "support/ranking_tree.h"
@@ -65,6 +67,77 @@ TEST(PageRank, OwnUsesGoToTheOtherDeclarers) {
   const std::vector<double> rank = page_rank(graph, {0.5, 0.5});
   EXPECT_GT(rank[1], rank[0]);
   EXPECT_NEAR(rank[0] + rank[1], 1.0, 1e-9);
+}
+
+// The PageRank as first written, each round looking up whether a declarer
+// uses its own name: the kept graph must give the same bits.
+std::vector<double> literal_page_rank(const NameGraph& graph, const std::vector<double>& restart) {
+  const double damping = 0.85;
+  std::vector<double> rank = restart;
+  std::vector<double> next(rank.size());
+  for (int round = 0; round < 30; ++round) {
+    std::vector<double> from_others(graph.ids.size(), 0.0);
+    std::vector<double> from_declarers(graph.ids.size(), 0.0);
+    double dangling = 0;
+    for (std::size_t u = 0; u < rank.size(); ++u) {
+      if (graph.used.count(u) == 0) {
+        dangling += rank[u];
+        continue;
+      }
+      const double per_weight = rank[u] / graph.out_weight[u];
+      for (std::size_t i = graph.used.start[u]; i < graph.used.start[u + 1]; ++i) {
+        const std::uint32_t n = graph.used.items[i];
+        const double share = per_weight * graph.weight[n];
+        if (graph.own_use[i]) {
+          from_declarers[n] += share / static_cast<double>(graph.declarers.count(n) - 1);
+        } else {
+          from_others[n] += share;
+        }
+      }
+    }
+    for (std::size_t u = 0; u < rank.size(); ++u) next[u] = ((1 - damping) + damping * dangling) * restart[u];
+    for (std::size_t d = 0; d < graph.declared.size(); ++d) {
+      double inflow = 0;
+      for (const std::uint32_t* n = graph.declared.begin(d); n != graph.declared.end(d); ++n) {
+        const double declarers = static_cast<double>(graph.declarers.count(*n));
+        inflow += from_others[*n] / declarers + from_declarers[*n];
+        if (graph.used.count(d) != 0 && declarers > 1 && graph.used.holds(d, *n)) {
+          inflow -= rank[d] / graph.out_weight[d] * graph.weight[*n] / (declarers - 1);
+        }
+      }
+      next[d] += damping * inflow;
+    }
+    std::swap(rank, next);
+  }
+  return rank;
+}
+
+// Random trees of few names, so that names have many declarers and files
+// use names they declare themselves.
+TEST(PageRank, SameBitsAsTheLiteralRounds) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    std::vector<testing::TreeFile> table;
+    const std::size_t files = 1 + random() % 40;
+    for (std::size_t f = 0; f < files; ++f) {
+      testing::TreeFile file{.path = "f" + std::to_string(f) + ".ts", .declares = {}, .uses = {}};
+      for (std::size_t k = random() % 5; k > 0; --k) file.declares.push_back("name" + std::to_string(random() % 12));
+      for (std::size_t k = random() % 6; k > 0; --k) file.uses.push_back("name" + std::to_string(random() % 12));
+      table.push_back(std::move(file));
+    }
+    const RankingTree tree(table);
+    const NameGraph graph = build_name_graph(tree.files, tree.records, nullptr);
+    std::vector<double> restart(graph.nodes(), 0.0);
+    for (double& r : restart) r = static_cast<double>(random() % 4);
+    restart[0] += 1;
+    const double total = std::accumulate(restart.begin(), restart.end(), 0.0);
+    for (double& r : restart) r /= total;
+    const std::vector<double> expected = literal_page_rank(graph, restart);
+    const std::vector<double> rank = page_rank(graph, restart);
+    ASSERT_EQ(rank.size(), expected.size());
+    for (std::size_t u = 0; u < rank.size(); ++u) EXPECT_EQ(rank[u], expected[u]) << u;
+  }
 }
 
 }  // namespace
