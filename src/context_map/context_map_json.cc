@@ -39,6 +39,13 @@ void append_symbol(std::string& out, const SymbolEntry& symbol) {
   out.append(kSymbolTail);
 }
 
+// A symbol object whose name and signature (or null) take these bytes.
+std::uint64_t symbol_object_size(const SymbolEntry& symbol, std::uint64_t name_bytes, std::uint64_t signature_bytes) {
+  return kSymbolHead.size() + name_bytes + kSymbolKind.size() + symbol_kind_text(symbol.kind).size() +
+         kSymbolLine.size() + decimal_digits(symbol.line) + kSymbolSignature.size() + signature_bytes +
+         kSymbolTail.size();
+}
+
 // The length of the text from the sizes of its pieces. The buffer is then
 // allocated once: a map of tens of megabytes grown by doubling would be
 // copied on the way and held twice at its largest.
@@ -77,10 +84,14 @@ Result<std::string> serialize_context_map(const ContextMap& map) {
 }
 
 std::uint64_t symbol_object_size(const SymbolEntry& symbol) {
-  return kSymbolHead.size() + json_string_size(symbol.name) + kSymbolKind.size() +
-         symbol_kind_text(symbol.kind).size() + kSymbolLine.size() + decimal_digits(symbol.line) +
-         kSymbolSignature.size() + (symbol.signature ? json_string_size(*symbol.signature) : kNull.size()) +
-         kSymbolTail.size();
+  return symbol_object_size(symbol, json_string_size(symbol.name),
+                            symbol.signature ? json_string_size(*symbol.signature) : kNull.size());
+}
+
+std::uint64_t symbol_object_size_at_least(const SymbolEntry& symbol) {
+  // Escapes only lengthen a text: each string at its bytes and two quotes.
+  return symbol_object_size(symbol, symbol.name.size() + 2,
+                            symbol.signature ? symbol.signature->size() + 2 : kNull.size());
 }
 
 std::uint64_t empty_file_object_size(const std::string& path) {

@@ -21,6 +21,8 @@ std::uint64_t serialized_size(const ContextMap& map);
 
 // {"name":..,"kind":..,"line":..,"signature":..}
 std::uint64_t symbol_object_size(const SymbolEntry& symbol);
+// At most symbol_object_size(symbol), without reading the texts.
+std::uint64_t symbol_object_size_at_least(const SymbolEntry& symbol);
 
 // {"path":..,"symbols":[]}: a file object with no symbols.
 std::uint64_t empty_file_object_size(const std::string& path);

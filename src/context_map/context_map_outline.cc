@@ -88,6 +88,11 @@ std::uint64_t text_size(std::string_view text, bool opens_line) {
 
 const std::string& shown_text(const SymbolEntry& symbol) { return symbol.signature ? *symbol.signature : symbol.name; }
 
+// A declaration's line whose text takes `text_bytes`.
+std::uint64_t outline_symbol_size(const SymbolEntry& symbol, std::uint64_t text_bytes) {
+  return kIndent.size() + decimal_digits(symbol.line) + 1 + symbol_kind_text(symbol.kind).size() + 1 + text_bytes + 1;
+}
+
 }  // namespace
 
 std::string write_outline(const ContextMap& map) {
@@ -126,8 +131,12 @@ std::uint64_t outline_root_size(const std::string& root) { return text_size(root
 std::uint64_t outline_file_size(const std::string& path) { return text_size(path, true) + 1; }
 
 std::uint64_t outline_symbol_size(const SymbolEntry& symbol) {
-  return kIndent.size() + decimal_digits(symbol.line) + 1 + symbol_kind_text(symbol.kind).size() + 1 +
-         text_size(shown_text(symbol), false) + 1;
+  return outline_symbol_size(symbol, text_size(shown_text(symbol), false));
+}
+
+std::uint64_t outline_symbol_size_at_least(const SymbolEntry& symbol) {
+  // Escapes only lengthen a text.
+  return outline_symbol_size(symbol, shown_text(symbol).size());
 }
 
 std::uint64_t outline_text_size(std::string_view text) { return text_size(text, false); }

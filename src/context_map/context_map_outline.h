@@ -45,6 +45,8 @@ std::uint64_t outline_file_size(const std::string& path);
 
 // A declaration's line.
 std::uint64_t outline_symbol_size(const SymbolEntry& symbol);
+// At most outline_symbol_size(symbol), without reading the texts.
+std::uint64_t outline_symbol_size_at_least(const SymbolEntry& symbol);
 
 // The escaped length of `text` anywhere but at the start of a path's line.
 std::uint64_t outline_text_size(std::string_view text);

@@ -42,6 +42,10 @@ std::uint64_t GrowingMapSize::symbol_size(const SymbolEntry& symbol) const {
   return format_ == MapFormat::Json ? symbol_object_size(symbol) : outline_symbol_size(symbol);
 }
 
+std::uint64_t GrowingMapSize::symbol_size_at_least(const SymbolEntry& symbol) const {
+  return format_ == MapFormat::Json ? symbol_object_size_at_least(symbol) : outline_symbol_size_at_least(symbol);
+}
+
 std::uint64_t GrowingMapSize::with_symbol(std::uint64_t symbol_bytes) const {
   return add_saturating(add_saturating(bytes_, symbol_bytes), separator_size(format_));
 }

@@ -48,6 +48,9 @@ class GrowingMapSize {
 
   // What `symbol` takes in the text, for with_symbol and with_new_file.
   std::uint64_t symbol_size(const SymbolEntry& symbol) const;
+  // At most symbol_size(symbol), without reading its texts: a map with room
+  // for less passes a symbol over without measuring it.
+  std::uint64_t symbol_size_at_least(const SymbolEntry& symbol) const;
 
   // The size with one more symbol of `symbol_bytes` (symbol_size) appended to
   // an entry that holds symbols already.

@@ -39,7 +39,12 @@ std::uint64_t pack_symbols(ContextMap& map, std::vector<FileEntry>& files, const
   std::vector<std::uint32_t> entry_file;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const SymbolRef ref = order[i];
-    const std::uint64_t symbol_bytes = size.symbol_size(files[ref.file].symbols[ref.symbol]);
+    const SymbolEntry& symbol = files[ref.file].symbols[ref.symbol];
+    // Once the map is nearly full, nearly every candidate is too large even
+    // at its texts' unescaped lengths, and is passed over without reading
+    // them (a new entry takes more than a symbol of an entry in the map).
+    if (size.with_symbol(size.symbol_size_at_least(symbol)) > cap) continue;
+    const std::uint64_t symbol_bytes = size.symbol_size(symbol);
     std::uint32_t& entry = entry_of_group[group[ref.file]];
     if (entry != kNone) {
       const std::uint64_t candidate = size.with_symbol(symbol_bytes);

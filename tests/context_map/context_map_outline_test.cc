@@ -187,6 +187,26 @@ TEST(ContextMapOutline, GrowingSizeFollowsTheText) {
   }
 }
 
+// The size a symbol takes at least, which packing compares with the room
+// left before measuring: never more than the size, and the size itself for
+// texts that need no escapes.
+TEST(MapFormat, LeastSymbolSizeBoundsTheSize) {
+  testing::RandomMapInput input(7);
+  const SymbolEntry plain[] = {{"parse", SymbolKind::Function, 12, "fn parse(text: &str)"},
+                               {"x", SymbolKind::Variable, 1, std::nullopt},
+                               {"", SymbolKind::Other, 100, ""}};
+  for (MapFormat format : {MapFormat::Json, MapFormat::Outline}) {
+    SCOPED_TRACE(static_cast<int>(format));
+    const GrowingMapSize size("", format);
+    for (const SymbolEntry& s : plain) EXPECT_EQ(size.symbol_size_at_least(s), size.symbol_size(s)) << s.name;
+    for (int round = 0; round < 200; ++round) {
+      for (const FileEntry& file : input.files()) {
+        for (const SymbolEntry& s : file.symbols) ASSERT_LE(size.symbol_size_at_least(s), size.symbol_size(s));
+      }
+    }
+  }
+}
+
 TEST(MapFormat, NamesAndTexts) {
   EXPECT_EQ(map_format_named("json"), MapFormat::Json);
   EXPECT_EQ(map_format_named("outline"), MapFormat::Outline);
