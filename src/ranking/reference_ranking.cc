@@ -92,20 +92,27 @@ void focus_files(const std::vector<FileEntry>& files, const std::vector<double>&
 }  // namespace
 
 std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes) {
-  if (json_string_size(signature) - 2 <= max_bytes) return std::string(signature);
+  std::string shortened(signature);
+  shorten_signature(shortened, max_bytes);
+  return shortened;
+}
+
+void shorten_signature(std::string& signature, std::uint64_t max_bytes) {
+  // No byte takes more than six escaped: a signature of a sixth of the room
+  // fits without being read.
+  if (signature.size() <= max_bytes / 6 || json_string_size(signature) - 2 <= max_bytes) return;
   const std::uint64_t room = max_bytes < kEllipsis.size() ? 0 : max_bytes - kEllipsis.size();
   std::uint64_t used = 0;
   std::size_t end = 0;
   while (end < signature.size()) {
     const std::size_t length = utf8_sequence_length(static_cast<unsigned char>(signature[end]));
-    const std::uint64_t bytes = json_string_size(signature.substr(end, length)) - 2;
+    const std::uint64_t bytes = json_string_size(std::string_view(signature).substr(end, length)) - 2;
     if (used + bytes > room) break;
     used += bytes;
     end += length;
   }
-  std::string shortened(signature.substr(0, end));
-  shortened.append(kEllipsis);
-  return shortened;
+  signature.resize(end);
+  signature.append(kEllipsis);
 }
 
 TreeRanks rank_tree(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records,
@@ -154,7 +161,7 @@ SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const
     const bool focused_file = ranks.nodes.focus[f];
     const std::uint64_t max_bytes = focused_file ? kFocusSignatureBytes : kMaxSignatureBytes;
     for (SymbolEntry& symbol : files[f].symbols) {
-      if (symbol.signature) *symbol.signature = shortened_signature(*symbol.signature, max_bytes);
+      if (symbol.signature) shorten_signature(*symbol.signature, max_bytes);
     }
   }
   return interleave.take_order();

@@ -20,6 +20,8 @@ inline constexpr std::uint64_t kMaxSignatureBytes = 200;
 // `signature` cut at a character boundary and ended with "…" so that its
 // JSON string content takes at most `max_bytes`; unchanged if it already does.
 std::string shortened_signature(std::string_view signature, std::uint64_t max_bytes);
+// The same in place: a signature that fits is left as it is.
+void shorten_signature(std::string& signature, std::uint64_t max_bytes);
 
 // What the references ranking knows of a tree before any focus is given:
 // the same for every request on an unchanged tree, so it can be kept.

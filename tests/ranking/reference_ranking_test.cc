@@ -32,6 +32,8 @@ TEST(ShortenedSignature, CutsAtACharacterBoundary) {
       {"a two-byte character that fits", "01234" + e_acute + "789ab", 10, "01234" + e_acute + ellipsis},
       {"escapes count as written", "\"\"\"\"\"\"", 10, "\"\"\"" + ellipsis},
       {"control bytes take six", std::string("a\x01") + "bcdefgh", 9, "a" + ellipsis},
+      {"six each, exactly the limit", "\x01\x02", 12, "\x01\x02"},
+      {"six each, one byte over", "\x01\x02", 11, "\x01" + ellipsis},
       {"no room but the ellipsis", "abcdef", 3, ellipsis},
   };
   for (const Case& c : cases) {
