@@ -141,6 +141,67 @@ std::vector<std::uint8_t> find_made_beside(const std::vector<FileRecord>& record
   return made_beside;
 }
 
+// Per entry: whether it sits beside a focus file and declares mostly the
+// same names: the other locales beside one locale, the other backends beside
+// one backend, `bounded.rs` beside `unbounded.rs`. Variants of one thing are
+// changed together (a key added to every locale, a method to every backend)
+// though no name links them: what they share, each of them declares. Two
+// files are variants when they share two names or more, at least half of
+// each one's names, one of them neither short nor one the language provides
+// (`new` and `fmt` make no variants). A focus file with more than kVariants
+// of them beside it has none: that many alike files are more likely made
+// from one template than edited together.
+constexpr std::size_t kVariants = 64;
+
+std::vector<std::uint8_t> find_variants(const std::vector<FileRecord>& records, std::size_t entries,
+                                        const NameGraph& graph, const FocusNodes& focus) {
+  std::vector<std::uint8_t> variant(entries, 0);
+  std::map<std::string_view, std::vector<std::uint32_t>> by_directory;
+  for (std::uint32_t u = 0; u < entries && u < graph.declared.size(); ++u) {
+    if (focus.focus[u]) by_directory.try_emplace(parent_directory(records[u].path));
+  }
+  if (by_directory.empty()) return variant;
+  for (std::uint32_t f = 0; f < entries && f < graph.declared.size(); ++f) {
+    const auto at = by_directory.find(parent_directory(records[f].path));
+    if (at != by_directory.end()) at->second.push_back(f);
+  }
+  // An entry declares one name of a text at most, in the order of the
+  // texts' ids: two rows meet like sorted lists.
+  const auto alike = [&](std::uint32_t u, std::uint32_t f) {
+    const std::uint32_t* a = graph.declared.begin(u);
+    const std::uint32_t* b = graph.declared.begin(f);
+    std::size_t shared = 0;
+    bool distinctive = false;
+    while (a != graph.declared.end(u) && b != graph.declared.end(f)) {
+      if (graph.ids[*a] < graph.ids[*b]) {
+        ++a;
+      } else if (graph.ids[*b] < graph.ids[*a]) {
+        ++b;
+      } else {
+        ++shared;
+        distinctive = distinctive || (!graph.provided[*a] && graph.specificity[*a] >= 1);
+        ++a;
+        ++b;
+      }
+    }
+    return shared >= 2 && distinctive && 2 * shared >= graph.declared.count(u) &&
+           2 * shared >= graph.declared.count(f);
+  };
+  std::vector<std::uint32_t> found;
+  for (const auto& [directory, beside] : by_directory) {
+    for (std::uint32_t u : beside) {
+      if (!focus.focus[u]) continue;
+      found.clear();
+      for (std::uint32_t f : beside) {
+        if (!focus.focus[f] && alike(u, f)) found.push_back(f);
+      }
+      if (found.size() > kVariants) continue;
+      for (std::uint32_t f : found) variant[f] = 1;
+    }
+  }
+  return variant;
+}
+
 }  // namespace
 
 FileSubject file_subject(std::string_view path) {
@@ -260,8 +321,9 @@ FocusNeighbourhood focus_neighbourhood(const std::vector<FileRecord>& records, s
   around.counterpart = find_counterparts(records, entries, focus);
   const std::vector<std::uint8_t> namesakes = find_namesakes(records, entries, focus);
   around.made_beside = find_made_beside(records, entries, focus, weights);
+  around.variant = find_variants(records, entries, graph, focus);
   for (std::size_t f = 0; f < entries; ++f) {
-    if (around.counterpart[f] || namesakes[f] || around.made_beside[f]) around.near[f] = 1;
+    if (around.counterpart[f] || namesakes[f] || around.made_beside[f] || around.variant[f]) around.near[f] = 1;
   }
 
   std::vector<double>& restart = around.restart;

@@ -44,8 +44,8 @@ std::string_view first_word(std::string_view path);
 struct FocusNeighbourhood {
   // Per node: it uses a name that a focus file declares, declares a name
   // that one uses, is mentioned or declares a mentioned name, is a focus
-  // file's test, subject or namesake, is made by a program beside it, or a
-  // NearFocus prior holds it.
+  // file's test, subject, namesake or variant, is made by a program beside
+  // it, or a NearFocus prior holds it.
   std::vector<std::uint8_t> near;
   // Per name: a focus file uses it.
   std::vector<std::uint8_t> used_by_focus;
@@ -56,6 +56,9 @@ struct FocusNeighbourhood {
   // Per entry: made by a program (see hand_written), in a focus file's
   // directory, among at most kCommonDeclarers such files there.
   std::vector<std::uint8_t> made_beside;
+  // Per entry: a variant of a focus file beside it (it declares mostly the
+  // same names: another locale, another backend).
+  std::vector<std::uint8_t> variant;
   // Per node: the focused PageRank's restart, summing to 1.
   std::vector<double> restart;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -163,6 +164,49 @@ TEST(FocusNeighbourhood, FilesMadeByAProgramBesideTheFocus) {
     EXPECT_EQ(flags(around.made_beside), c.made_beside);
     for (std::size_t f = 0; f < tree.files.size(); ++f) {
       if (around.made_beside[f]) {
+        EXPECT_TRUE(around.near[f]);
+      }
+    }
+  }
+}
+
+TEST(FocusNeighbourhood, VariantsBesideTheFocus) {
+  std::vector<TreeFile> table = {
+      {"locales/da.ts", {"error", "getSizing"}, {}},                                      // 0
+      {"locales/nn.ts", {"error", "getSizing"}, {}},                                      // 1
+      {"locales/ru.ts", {"error", "getSizing", "getPlural", "RussianSizable"}, {}},       // 2: half its names
+      {"locales/lt.ts", {"error", "getSizing", "UnitType", "capitalize", "plural"}, {}},  // 3: fewer than half
+      {"other/sv.ts", {"error", "getSizing"}, {}},                                        // 4: not beside
+      {"rt/unix.rs", {"new", "fmt", "park"}, {}},                                         // 5
+      {"rt/linux.rs", {"new", "fmt", "unpark"}, {}},                                      // 6: shares only std's names
+      {"rt/wasm.rs", {"new", "fmt", "park"}, {}},                                         // 7
+      {"one/a.ts", {"error", "single"}, {}},                                              // 8
+      {"one/b.ts", {"error", "double"}, {}},  // 9: one name in common is none
+  };
+  // Rust provides `new` and `fmt`, TypeScript `error`.
+  const ProvidedNames provided = [](Language, std::string_view name) {
+    return name == "new" || name == "fmt" || name == "error";
+  };
+  // A file with more than 64 variants beside it has none.
+  for (int i = 0; i < 66; ++i) table.push_back({"many/m" + std::to_string(i) + ".ts", {"render", "setup"}, {}});
+  const RankingTree tree(table);
+  const NameGraph graph = build_name_graph(tree.files, tree.records, provided);
+  const std::vector<double> weights = file_weights(tree.records, tree.files.size(), {});
+  struct Case {
+    const char* focus;
+    const char* variant;  // of the first ten entries
+  } cases[] = {
+      {"locales/da.ts", "0110000000"}, {"locales/lt.ts", "0000000000"}, {"rt/unix.rs", "0000000100"},
+      {"one/a.ts", "0000000000"},      {"many/m0.ts", "0000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    const FocusNodes found = find_focus(tree.records, graph, Focus{.paths = {c.focus}});
+    const FocusNeighbourhood around = focus_neighbourhood(tree.records, tree.files.size(), graph, found, weights, {});
+    EXPECT_EQ(flags(around.variant).substr(0, 10), c.variant);
+    EXPECT_EQ(std::count(around.variant.begin(), around.variant.end(), 1), std::count(c.variant, c.variant + 10, '1'));
+    for (std::size_t f = 0; f < tree.files.size(); ++f) {
+      if (around.variant[f]) {
         EXPECT_TRUE(around.near[f]);
       }
     }
