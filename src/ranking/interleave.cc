@@ -17,6 +17,13 @@ namespace {
 constexpr double kFileDiscount = 1.0 / 2;
 constexpr double kDirectoryDiscount = 1.0 / 4;
 constexpr double kNameDiscount = 4.0;
+// The directories that give a head before any gives a second, at most. A
+// small map holds about a hundred declarations: a tree of a hundred crates
+// side by side would spend it on one declaration of each and leave out what
+// the large ones have that everyone uses (a 4,096-token map of 121 crates
+// held 109 heads). Past these, a directory's first declaration competes with
+// the rest.
+constexpr std::size_t kHeadDirectories = 32;
 
 std::string_view top_directory(std::string_view path) {
   const std::size_t slash = path.find('/');
@@ -213,9 +220,10 @@ void Interleave::take_top(std::uint32_t directory) {
 }
 
 // Breadth first: every top-level directory that holds code written by hand
-// gives its best declaration before any gives a second, the directories
-// taken by the rank of their files together, so that a map with room for
-// them shows the whole tree and not only its largest parts.
+// (the kHeadDirectories of highest rank, where there are more) gives its
+// best declaration before any gives a second, the directories taken by the
+// rank of their files together, so that a map with room for them shows the
+// whole tree and not only its largest parts.
 void Interleave::take_directory_heads() {
   fill_queues();
   const std::size_t directories = in_directory_.size();
@@ -228,7 +236,9 @@ void Interleave::take_directory_heads() {
   // A directory's first is never a name of one or two characters while it
   // holds a longer one: such a head means its file has no longer name left.
   std::vector<Candidate> short_heads;
+  std::size_t heads = 0;
   for (std::uint32_t d : by_rank) {
+    if (heads == kHeadDirectories) break;
     Queue& queue = in_directory_[d];
     while (!queue.empty()) {
       refresh(queue);
@@ -241,7 +251,10 @@ void Interleave::take_directory_heads() {
       queue.push(short_heads.front());
       short_heads.erase(short_heads.begin());
     }
-    if (!queue.empty() && hand_written_[queue.top().file]) take_top(d);
+    if (!queue.empty() && hand_written_[queue.top().file]) {
+      take_top(d);
+      ++heads;
+    }
     for (const Candidate& head : short_heads) queue.push(head);
     short_heads.clear();
   }

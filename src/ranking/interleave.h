@@ -14,7 +14,8 @@ namespace brevlo {
 // The order of the references ranking, taken in steps: with a focus, the
 // focus files' outline, the mentioned declarations and one declaration of
 // each file near the focus; then the best declaration of each top-level
-// directory that holds code written by hand, directories by rank; then the
+// directory that holds code written by hand, directories by rank (of the
+// first few dozen, where there are more); then the
 // best left anywhere, each discounted by how many have already been taken
 // from its file, from its top-level directory (against the directory's part
 // of the rank) and under its name, so that one file or one directory cannot
@@ -42,7 +43,7 @@ class Interleave {
   // The next declaration of each of `files`, in that order.
   void take_one_each(const std::vector<std::uint32_t>& files);
   // The best declaration of each top-level directory that holds code
-  // written by hand, directories by rank.
+  // written by hand, directories by rank, of 32 of them at most.
   void take_directory_heads();
   // Every declaration left, the best first.
   void take_rest();

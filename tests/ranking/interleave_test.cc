@@ -100,5 +100,35 @@ TEST(Interleave, ANameTakenWaitsBehindItsFilesOtherNames) {
   EXPECT_EQ(run_steps(tree, {"rest"}), "a/x.ts:render b/y.ts:layout b/y.ts:render");
 }
 
+// Of 34 directories, the 32 of highest rank give a head before any gives a
+// second; the other two wait behind the large one's declarations.
+TEST(Interleave, HeadsOfThirtyTwoDirectoriesAtMost) {
+  // "dNN/x.ts:smallNN", its path and its name.
+  const auto small = [](int d) {
+    std::string number = std::to_string(d);
+    if (number.size() < 2) number.insert(number.begin(), '0');
+    std::string path = "d";
+    path += number;
+    path += "/x.ts";
+    std::string name = "small";
+    name += number;
+    return std::pair{path, name};
+  };
+  std::vector<Scored> tree = {{"big/a.ts", {{"first", 100}, {"second", 90}, {"third", 80}}}};
+  for (int d = 0; d < 33; ++d) tree.push_back({small(d).first, {{small(d).second, 1}}});
+  std::string order = "big/a.ts:first";
+  const auto add = [&](int d) {
+    order += ' ';
+    order += small(d).first;
+    order += ':';
+    order += small(d).second;
+  };
+  for (int d = 0; d < 31; ++d) add(d);
+  order += " big/a.ts:second big/a.ts:third";
+  add(31);
+  add(32);
+  EXPECT_EQ(run_steps(tree, {"heads", "rest"}), order);
+}
+
 }  // namespace
 }  // namespace brevlo
