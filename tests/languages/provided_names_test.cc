@@ -40,6 +40,7 @@ TEST(LanguageProvides, NamesOfEachLanguage) {
       {Language::Python, "convert_budget", false},
       {Language::Rust, "ptr", true},  // a module of std: `use std::ptr`
       {Language::Rust, "hash_map", true},
+      {Language::Rust, "bool", true},  // a primitive type, beside `u8` and `str`
       {Language::Go, "len", true},
       {Language::Go, "Errorf", true},
       {Language::Go, "ServeHTTP", true},
