@@ -35,7 +35,7 @@ std::string_view top_directory(std::string_view path) {
 Interleave::Interleave(const std::vector<FileEntry>& files, const std::vector<double>& weights,
                        const std::vector<double>& rank, DeclarationScores& declarations, std::size_t names,
                        const std::vector<std::uint8_t>* mentioned)
-    : files_(files), rank_(rank), declarations_(declarations), mentioned_(mentioned) {
+    : files_(files), declarations_(declarations), mentioned_(mentioned) {
   // Top-level directories, numbered in file order; files at the root are
   // one more, named "".
   directory_of_.resize(files.size());

@@ -74,7 +74,6 @@ class Interleave {
   void take_top(std::uint32_t directory);
 
   const std::vector<FileEntry>& files_;
-  const std::vector<double>& rank_;
   DeclarationScores& declarations_;
   const std::vector<std::uint8_t>* mentioned_;
   std::vector<std::uint8_t> hand_written_;   // per file
