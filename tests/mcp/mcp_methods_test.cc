@@ -351,7 +351,9 @@ TEST(McpMethods, ToolsCallRankingArgument) {
 TEST(McpMethods, ToolsCallFormatArgument) {
   TempTree tree;
   for (int i = 0; i < 8; ++i) {
-    tree.write("m" + std::to_string(i) + ".py", "def handler_" + std::to_string(i) + "(request, response):\n    pass\n");
+    const std::string n = std::to_string(i);
+    tree.write(std::string("m").append(n).append(".py"),
+               std::string("def handler_").append(n).append("(request, response):\n    pass\n"));
   }
   const std::string root = tree.root();
   auto fitted = [&](MapFormat format) {

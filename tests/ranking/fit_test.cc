@@ -347,7 +347,9 @@ TEST(FitToBudget, MatchesLiteralOutlineFillOnRandomInputs) {
     ASSERT_EQ(fitted.map, expected.map);
     ASSERT_EQ(fitted.stats, expected.stats);
     ASSERT_EQ(fitted.stats.output_bytes, write_outline(fitted.map).size());
-    if (budget > 0) ASSERT_LE(fitted.stats.output_bytes, fitted.stats.requested_bytes);
+    if (budget > 0) {
+      ASSERT_LE(fitted.stats.output_bytes, fitted.stats.requested_bytes);
+    }
 
     const FittedMap json = fit_to_budget(root, files, 11, budget);
     for (const FileEntry& file : fitted.map.files) outline_symbols += file.symbols.size();
