@@ -30,6 +30,13 @@ class ExtractionCache {
   virtual std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
                                           const Gathering& gathering) = 0;
 
+  // The same, for a run that hands on no extents (a map shows none): the
+  // result may leave them out where copying them costs, as from memory.
+  virtual std::optional<IndexedFile> find_without_extents(const std::string& path, const FileStatus& walked,
+                                                          const Gathering& gathering) {
+    return find(path, walked, gathering);
+  }
+
   // The result for a text read from `path` whose content hash is `content`,
   // as extracting it for `gathering` would give it, without its read stamp:
   // asked by the worker that read the text, before it parses it. Called from

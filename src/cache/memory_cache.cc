@@ -56,6 +56,16 @@ void MemoryCache::begin_run() { ++run_; }
 
 std::optional<IndexedFile> MemoryCache::find(const std::string& path, const FileStatus& walked,
                                              const Gathering& gathering) {
+  return find(path, walked, gathering, true);
+}
+
+std::optional<IndexedFile> MemoryCache::find_without_extents(const std::string& path, const FileStatus& walked,
+                                                             const Gathering& gathering) {
+  return find(path, walked, gathering, false);
+}
+
+std::optional<IndexedFile> MemoryCache::find(const std::string& path, const FileStatus& walked,
+                                             const Gathering& gathering, bool extents) {
   auto found = entries_.find(path);
   if (found == entries_.end()) return std::nullopt;
   Entry& entry = found->second;
@@ -66,12 +76,16 @@ std::optional<IndexedFile> MemoryCache::find(const std::string& path, const File
   }
   if (!serves(entry.gathering, gathering)) return std::nullopt;
   touch(found);
-  if (gathering.uses) return entry.indexed;
-  // What reading the file for this request would give: no uses.
+  if (gathering.uses && extents) return entry.indexed;
   IndexedFile indexed;
   indexed.symbols = entry.indexed.symbols;
-  indexed.extents = entry.indexed.extents;
+  if (extents) indexed.extents = entry.indexed.extents;
   indexed.text_bytes = entry.indexed.text_bytes;
+  // What reading the file for this request would give: uses only if asked.
+  if (gathering.uses) {
+    indexed.uses = entry.indexed.uses;
+    indexed.content = entry.indexed.content;
+  }
   indexed.read = entry.indexed.read;
   return indexed;
 }

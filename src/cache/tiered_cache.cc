@@ -10,11 +10,23 @@ void TieredCache::begin_run() {
 
 std::optional<IndexedFile> TieredCache::find(const std::string& path, const FileStatus& walked,
                                              const Gathering& gathering) {
-  if (std::optional<IndexedFile> found = front_.find(path, walked, gathering)) {
+  return find(path, walked, gathering, true);
+}
+
+std::optional<IndexedFile> TieredCache::find_without_extents(const std::string& path, const FileStatus& walked,
+                                                             const Gathering& gathering) {
+  return find(path, walked, gathering, false);
+}
+
+std::optional<IndexedFile> TieredCache::find(const std::string& path, const FileStatus& walked,
+                                             const Gathering& gathering, bool extents) {
+  std::optional<IndexedFile> found =
+      extents ? front_.find(path, walked, gathering) : front_.find_without_extents(path, walked, gathering);
+  if (found) {
     back_.found_in_front(path);
     return found;
   }
-  std::optional<IndexedFile> found = back_.find(path, walked, gathering);
+  found = back_.find(path, walked, gathering);
   if (found) {
     from_back_.emplace_back(path, *found);
     gathering_ = gathering;

@@ -19,6 +19,9 @@ class TieredCache final : public ExtractionCache {
   void begin_run() override;
   std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
                                   const Gathering& gathering) override;
+  // The back's results come whole: they are kept in the front.
+  std::optional<IndexedFile> find_without_extents(const std::string& path, const FileStatus& walked,
+                                                  const Gathering& gathering) override;
   std::optional<IndexedFile> find_content(const std::string& path, const ContentHash& content,
                                           const Gathering& gathering) override;
   void store(const std::string& path, const IndexedFile& indexed, const Gathering& gathering) override;
@@ -26,6 +29,9 @@ class TieredCache final : public ExtractionCache {
   void found_in_front(const std::string& path) override;
 
  private:
+  std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked, const Gathering& gathering,
+                                  bool extents);
+
   ExtractionCache& front_;
   ExtractionCache& back_;
   // Found in the back, stored in the front when the run's lookups are over,

@@ -82,14 +82,16 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
     // and parsed, which do not need it.
     if (reads_history) history = std::async(std::launch::async, load_history, *resolved, options.history);
   }
-  Result<Discovery> found = discover(root, gathering_for(ranking), options, languages);
+  // A map shows no extents.
+  IndexOptions run = options;
+  run.extents = false;
+  Result<Discovery> found = discover(root, gathering_for(ranking), run, languages);
   if (!found) return found.error();
   // Ranking a large tree takes a while too; a run cancelled by now is not
   // worth it.
   if (cancelled(options.cancellation)) return Error("cancelled");
   Discovery& discovery = found.value();
   IndexedTree& tree = discovery.indexed;
-  tree.extents = {};
   RankingInput input{tree.files, file_records(tree.files, tree.uses, tree.other_uses, tree.other_paths)};
   input.provided = language_provides;
   std::vector<FilePrior> focus_priors;

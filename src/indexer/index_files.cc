@@ -140,7 +140,8 @@ std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gatheri
     // whatever an earlier run with another limit kept of it.
     std::optional<IndexedFile> cached;
     if (walked.status && walked.status->size <= options.largest_file_bytes) {
-      cached = cache.find(walked.path, *walked.status, gathering);
+      cached = options.extents ? cache.find(walked.path, *walked.status, gathering)
+                               : cache.find_without_extents(walked.path, *walked.status, gathering);
     }
     if (cached) {
       results[file.walk_index] = std::move(*cached);
@@ -159,7 +160,7 @@ unsigned worker_count(const IndexOptions& options) {
 
 // The tree of a finished run: every recognised file's result, in walk order.
 void assemble_tree(const std::string& resolved_root, const std::vector<WalkedFile>& files,
-                   const std::vector<Recognised>& recognised, const Gathering& gathering,
+                   const std::vector<Recognised>& recognised, const Gathering& gathering, bool extents,
                    std::vector<IndexedFile>& results, IndexedTree& tree) {
   for (const Recognised& file : recognised) {
     IndexedFile& result = results[file.walk_index];
@@ -172,7 +173,7 @@ void assemble_tree(const std::string& resolved_root, const std::vector<WalkedFil
     }
     tree.files.push_back(FileEntry{relative_entry_path(resolved_root, files[file.walk_index].path),
                                    std::move(result.symbols)});
-    tree.extents.push_back(std::move(result.extents));
+    if (extents) tree.extents.push_back(std::move(result.extents));
     if (gathering.uses) tree.uses.push_back(std::move(result.uses));
   }
 }
@@ -332,7 +333,8 @@ Result<Discovery> discover_while_indexing(std::string resolved_root, const Gathe
   std::vector<Recognised> recognised;
   std::vector<IndexedFile> results;
   run.results_for(files, recognised, results);
-  assemble_tree(discovery.resolved_root, files, recognised, gathering, results, discovery.indexed);
+  assemble_tree(discovery.resolved_root, files, recognised, gathering, options.extents, results,
+                discovery.indexed);
   return discovery;
 }
 
@@ -398,7 +400,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     if (!tree.cancelled) cache->end_run(resolved_root, languages);
   }
   if (tree.cancelled) return tree;
-  assemble_tree(resolved_root, files, recognised, gathering, results, tree);
+  assemble_tree(resolved_root, files, recognised, gathering, options.extents, results, tree);
   return tree;
 }
 

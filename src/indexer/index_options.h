@@ -27,8 +27,8 @@ class HistoryCache;
 class KeptTreeRanks;
 
 // How one indexing run works, read once at the entry and passed down. None of
-// it but `user` and the largest file change what a run gives, only whether it
-// ends: a cancelled run gives nothing.
+// it but `user`, the largest file and `extents` change what a run gives, only
+// whether it ends: a cancelled run gives nothing.
 struct IndexOptions {
   // Where the walk looks for git's global excludes file.
   GitUserEnvironment user{};
@@ -56,6 +56,9 @@ struct IndexOptions {
   // Files holding more bytes are passed over as unreadable, as are files
   // past what the machine can hold (largest_held_text) whatever this says.
   std::uint64_t largest_file_bytes = std::numeric_limits<std::uint64_t>::max();
+  // Whether the run hands on the declarations' extents (IndexedTree's), which
+  // only the navigation tools read: a map leaves them where they are.
+  bool extents = true;
 };
 
 }  // namespace brevlo

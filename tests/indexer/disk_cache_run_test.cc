@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -71,9 +72,10 @@ std::unique_ptr<DiskCache> open_cache(const std::string& folder) {
   return cache ? std::move(*cache) : nullptr;
 }
 
-IndexedTree index(const std::string& root, const Gathering& gathering, ExtractionCache* cache, unsigned threads) {
+IndexedTree index(const std::string& root, const Gathering& gathering, ExtractionCache* cache, unsigned threads,
+                  bool extents = true) {
   const std::vector<WalkedFile> files = collect_files(root, GitUserEnvironment{}, is_recognised_file);
-  return index_files(root, files, gathering, IndexOptions{.threads = threads, .cache = cache});
+  return index_files(root, files, gathering, IndexOptions{.threads = threads, .cache = cache, .extents = extents});
 }
 
 void expect_same_tree(const IndexedTree& got, const IndexedTree& expected) {
@@ -214,6 +216,31 @@ TEST(DiskCacheRun, ANewServerStartsFromDiskThenAnswersFromMemory) {
   CountingCache counting_third(*third);
   index(root, {}, &counting_third, 2);
   EXPECT_EQ(counting_third.found, static_cast<int>(recognised));
+}
+
+// A map's runs ask for no extents: they get none, whether they read the
+// files or find them in either tier, and both tiers keep them for the runs
+// that do ask.
+TEST(DiskCacheRun, RunsWithoutExtentsLeaveThemInTheCache) {
+  TempTree tree;
+  testing::write_mixed_sources(tree, "src");
+  let_age();
+  const std::string root = tree.path("src");
+  const IndexedTree expected = index(root, {.uses = true}, nullptr, 1);
+  ASSERT_FALSE(expected.extents.empty());
+  std::unique_ptr<DiskCache> disk = open_cache(tree.path("cache"));
+  for (const char* step : {"read", "found in memory", "found on disk"}) {
+    SCOPED_TRACE(step);
+    MemoryCache memory(std::uint64_t{1} << 30);
+    TieredCache tiers(memory, *disk);
+    if (std::string_view(step) == "found in memory") index(root, {.uses = true}, &tiers, 2);
+    const IndexedTree without = index(root, {.uses = true}, &tiers, 2, false);
+    expect_same_tree(without, expected);
+    EXPECT_TRUE(without.extents.empty());
+    const IndexedTree with = index(root, {.uses = true}, &tiers, 2);
+    expect_same_tree(with, expected);
+    EXPECT_EQ(with.extents, expected.extents);
+  }
 }
 
 }  // namespace
