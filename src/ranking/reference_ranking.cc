@@ -98,9 +98,11 @@ std::string shortened_signature(std::string_view signature, std::uint64_t max_by
 }
 
 void shorten_signature(std::string& signature, std::uint64_t max_bytes) {
-  // No byte takes more than six escaped: a signature of a sixth of the room
-  // fits without being read.
-  if (signature.size() <= max_bytes / 6 || json_string_size(signature) - 2 <= max_bytes) return;
+  // Escaped, a byte takes one to six: a signature of a sixth of the room
+  // fits without being read, and one longer than the room is cut without
+  // reading past it (minified code holds signatures of many kilobytes).
+  if (signature.size() <= max_bytes / 6) return;
+  if (signature.size() <= max_bytes && json_string_size(signature) - 2 <= max_bytes) return;
   const std::uint64_t room = max_bytes < kEllipsis.size() ? 0 : max_bytes - kEllipsis.size();
   std::uint64_t used = 0;
   std::size_t end = 0;
