@@ -30,10 +30,11 @@ class ExtractionCache {
   virtual std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
                                           const Gathering& gathering) = 0;
 
-  // The same, for a run that hands on no extents (a map shows none): the
-  // result may leave them out where copying them costs, as from memory.
-  virtual std::optional<IndexedFile> find_without_extents(const std::string& path, const FileStatus& walked,
-                                                          const Gathering& gathering) {
+  // The same, for a run that hands on of each file no more than `handed`:
+  // the result may leave out the rest where copying it costs, as from memory.
+  virtual std::optional<IndexedFile> find_handed(const std::string& path, const FileStatus& walked,
+                                                 const Gathering& gathering, const HandedOn& handed) {
+    (void)handed;
     return find(path, walked, gathering);
   }
 

@@ -56,16 +56,11 @@ void MemoryCache::begin_run() { ++run_; }
 
 std::optional<IndexedFile> MemoryCache::find(const std::string& path, const FileStatus& walked,
                                              const Gathering& gathering) {
-  return find(path, walked, gathering, true);
+  return find_handed(path, walked, gathering, HandedOn{});
 }
 
-std::optional<IndexedFile> MemoryCache::find_without_extents(const std::string& path, const FileStatus& walked,
-                                                             const Gathering& gathering) {
-  return find(path, walked, gathering, false);
-}
-
-std::optional<IndexedFile> MemoryCache::find(const std::string& path, const FileStatus& walked,
-                                             const Gathering& gathering, bool extents) {
+std::optional<IndexedFile> MemoryCache::find_handed(const std::string& path, const FileStatus& walked,
+                                                    const Gathering& gathering, const HandedOn& handed) {
   auto found = entries_.find(path);
   if (found == entries_.end()) return std::nullopt;
   Entry& entry = found->second;
@@ -76,10 +71,19 @@ std::optional<IndexedFile> MemoryCache::find(const std::string& path, const File
   }
   if (!serves(entry.gathering, gathering)) return std::nullopt;
   touch(found);
-  if (gathering.uses && extents) return entry.indexed;
+  if (gathering.uses && handed.whole()) return entry.indexed;
   IndexedFile indexed;
-  indexed.symbols = entry.indexed.symbols;
-  if (extents) indexed.extents = entry.indexed.extents;
+  if (handed.signature_bytes == HandedOn{}.signature_bytes) {
+    indexed.symbols = entry.indexed.symbols;
+  } else {
+    // Minified code holds signatures of many kilobytes.
+    indexed.symbols.reserve(entry.indexed.symbols.size());
+    for (const SymbolEntry& symbol : entry.indexed.symbols) {
+      SymbolEntry& copy = indexed.symbols.emplace_back(SymbolEntry{symbol.name, symbol.kind, symbol.line, {}});
+      if (symbol.signature) copy.signature.emplace(*symbol.signature, 0, handed.signature_bytes);
+    }
+  }
+  if (handed.extents) indexed.extents = entry.indexed.extents;
   indexed.text_bytes = entry.indexed.text_bytes;
   // What reading the file for this request would give: uses only if asked.
   if (gathering.uses) {

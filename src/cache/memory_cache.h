@@ -31,10 +31,10 @@ class MemoryCache final : public ExtractionCache {
   // `gathering` asks for is not used; one made with more is given without it.
   std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
                                   const Gathering& gathering) override;
-  // Its extents left out: a warm map spends much of its time copying what
-  // it finds here.
-  std::optional<IndexedFile> find_without_extents(const std::string& path, const FileStatus& walked,
-                                                  const Gathering& gathering) override;
+  // Only what is handed on is copied: a warm map spends much of its time
+  // copying what it finds here.
+  std::optional<IndexedFile> find_handed(const std::string& path, const FileStatus& walked,
+                                         const Gathering& gathering, const HandedOn& handed) override;
 
   // Keeps `indexed` for `path` if its read stamp is racily clean and it fits;
   // replaces an entry for the same path.
@@ -53,9 +53,6 @@ class MemoryCache final : public ExtractionCache {
   bool holds_below(const std::string& resolved_root) const;
 
  private:
-  std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked, const Gathering& gathering,
-                                  bool extents);
-
   struct Entry;
   using Entries = std::map<std::string, Entry>;
   struct Entry {

@@ -10,18 +10,12 @@ void TieredCache::begin_run() {
 
 std::optional<IndexedFile> TieredCache::find(const std::string& path, const FileStatus& walked,
                                              const Gathering& gathering) {
-  return find(path, walked, gathering, true);
+  return find_handed(path, walked, gathering, HandedOn{});
 }
 
-std::optional<IndexedFile> TieredCache::find_without_extents(const std::string& path, const FileStatus& walked,
-                                                             const Gathering& gathering) {
-  return find(path, walked, gathering, false);
-}
-
-std::optional<IndexedFile> TieredCache::find(const std::string& path, const FileStatus& walked,
-                                             const Gathering& gathering, bool extents) {
-  std::optional<IndexedFile> found =
-      extents ? front_.find(path, walked, gathering) : front_.find_without_extents(path, walked, gathering);
+std::optional<IndexedFile> TieredCache::find_handed(const std::string& path, const FileStatus& walked,
+                                                    const Gathering& gathering, const HandedOn& handed) {
+  std::optional<IndexedFile> found = front_.find_handed(path, walked, gathering, handed);
   if (found) {
     back_.found_in_front(path);
     return found;

@@ -20,8 +20,8 @@ class TieredCache final : public ExtractionCache {
   std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked,
                                   const Gathering& gathering) override;
   // The back's results come whole: they are kept in the front.
-  std::optional<IndexedFile> find_without_extents(const std::string& path, const FileStatus& walked,
-                                                  const Gathering& gathering) override;
+  std::optional<IndexedFile> find_handed(const std::string& path, const FileStatus& walked,
+                                         const Gathering& gathering, const HandedOn& handed) override;
   std::optional<IndexedFile> find_content(const std::string& path, const ContentHash& content,
                                           const Gathering& gathering) override;
   void store(const std::string& path, const IndexedFile& indexed, const Gathering& gathering) override;
@@ -29,9 +29,6 @@ class TieredCache final : public ExtractionCache {
   void found_in_front(const std::string& path) override;
 
  private:
-  std::optional<IndexedFile> find(const std::string& path, const FileStatus& walked, const Gathering& gathering,
-                                  bool extents);
-
   ExtractionCache& front_;
   ExtractionCache& back_;
   // Found in the back, stored in the front when the run's lookups are over,

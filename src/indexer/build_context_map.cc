@@ -82,9 +82,11 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
     // and parsed, which do not need it.
     if (reads_history) history = std::async(std::launch::async, load_history, *resolved, options.history);
   }
-  // A map shows no extents.
+  // A map shows no extents, and one ranked by references no more of a
+  // signature than the ranking reads.
   IndexOptions run = options;
-  run.extents = false;
+  run.handed.extents = false;
+  if (ranking.ranking == Ranking::References) run.handed.signature_bytes = kSignatureBytesRead;
   Result<Discovery> found = discover(root, gathering_for(ranking), run, languages);
   if (!found) return found.error();
   // Ranking a large tree takes a while too; a run cancelled by now is not

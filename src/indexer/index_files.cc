@@ -140,8 +140,7 @@ std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gatheri
     // whatever an earlier run with another limit kept of it.
     std::optional<IndexedFile> cached;
     if (walked.status && walked.status->size <= options.largest_file_bytes) {
-      cached = options.extents ? cache.find(walked.path, *walked.status, gathering)
-                               : cache.find_without_extents(walked.path, *walked.status, gathering);
+      cached = cache.find_handed(walked.path, *walked.status, gathering, options.handed);
     }
     if (cached) {
       results[file.walk_index] = std::move(*cached);
@@ -333,7 +332,7 @@ Result<Discovery> discover_while_indexing(std::string resolved_root, const Gathe
   std::vector<Recognised> recognised;
   std::vector<IndexedFile> results;
   run.results_for(files, recognised, results);
-  assemble_tree(discovery.resolved_root, files, recognised, gathering, options.extents, results,
+  assemble_tree(discovery.resolved_root, files, recognised, gathering, options.handed.extents, results,
                 discovery.indexed);
   return discovery;
 }
@@ -400,7 +399,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     if (!tree.cancelled) cache->end_run(resolved_root, languages);
   }
   if (tree.cancelled) return tree;
-  assemble_tree(resolved_root, files, recognised, gathering, options.extents, results, tree);
+  assemble_tree(resolved_root, files, recognised, gathering, options.handed.extents, results, tree);
   return tree;
 }
 

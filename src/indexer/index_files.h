@@ -22,7 +22,7 @@ struct IndexedTree {
   // order of the walk.
   std::vector<FileEntry> files;
   // extents[i][j] of files[i].symbols[j], as extraction gave them; empty
-  // when the options ask for no extents.
+  // when the options hand on no extents.
   std::vector<std::vector<SymbolExtent>> extents;
   // Only when the gathering asked for uses, else empty: uses[i] are the uses
   // of files[i]; other_uses those of the readable files that declared nothing.

@@ -6,6 +6,7 @@
 #include "common/cancellation.h"
 #include "discovery/global_excludes.h"
 #include "discovery/walker.h"
+#include "languages/extraction.h"
 
 namespace brevlo {
 
@@ -27,7 +28,7 @@ class HistoryCache;
 class KeptTreeRanks;
 
 // How one indexing run works, read once at the entry and passed down. None of
-// it but `user`, the largest file and `extents` change what a run gives, only
+// it but `user`, the largest file and `handed` change what a run gives, only
 // whether it ends: a cancelled run gives nothing.
 struct IndexOptions {
   // Where the walk looks for git's global excludes file.
@@ -56,9 +57,10 @@ struct IndexOptions {
   // Files holding more bytes are passed over as unreadable, as are files
   // past what the machine can hold (largest_held_text) whatever this says.
   std::uint64_t largest_file_bytes = std::numeric_limits<std::uint64_t>::max();
-  // Whether the run hands on the declarations' extents (IndexedTree's), which
-  // only the navigation tools read: a map leaves them where they are.
-  bool extents = true;
+  // What the run hands on of each file: without extents, IndexedTree's are
+  // empty (only the navigation tools read them); signatures found in a cache
+  // may be cut to the bytes given.
+  HandedOn handed{};
 };
 
 }  // namespace brevlo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 namespace brevlo {
 
@@ -11,6 +12,18 @@ struct Gathering {
   bool uses = false;  // the names the file uses, for the ranking by references
 
   bool operator==(const Gathering&) const = default;
+};
+
+// What a run hands on of each file beyond what its gathering asks, which a
+// cache may leave out of a result it finds where copying costs: a map shows
+// no extents, and a map ranked by references no more than the first bytes of
+// a signature.
+struct HandedOn {
+  bool extents = true;
+  std::uint64_t signature_bytes = std::numeric_limits<std::uint64_t>::max();  // each signature keeps at least these
+
+  bool whole() const { return extents && signature_bytes == std::numeric_limits<std::uint64_t>::max(); }
+  bool operator==(const HandedOn&) const = default;
 };
 
 // Whether a result gathered as `made` holds all that `asked` needs.

@@ -16,6 +16,9 @@ namespace brevlo {
 // No signature in a map ranked by references takes more bytes of JSON
 // string content than this, "…" included.
 inline constexpr std::uint64_t kMaxSignatureBytes = 200;
+// The ranking reads no more of a signature than its first this many bytes
+// (the room and one character past it): a signature cut to them shows the same.
+inline constexpr std::uint64_t kSignatureBytesRead = kMaxSignatureBytes + 4;
 
 // `signature` cut at a character boundary and ended with "…" so that its
 // JSON string content takes at most `max_bytes`; unchanged if it already does.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -73,9 +74,9 @@ std::unique_ptr<DiskCache> open_cache(const std::string& folder) {
 }
 
 IndexedTree index(const std::string& root, const Gathering& gathering, ExtractionCache* cache, unsigned threads,
-                  bool extents = true) {
+                  const HandedOn& handed = {}) {
   const std::vector<WalkedFile> files = collect_files(root, GitUserEnvironment{}, is_recognised_file);
-  return index_files(root, files, gathering, IndexOptions{.threads = threads, .cache = cache, .extents = extents});
+  return index_files(root, files, gathering, IndexOptions{.threads = threads, .cache = cache, .handed = handed});
 }
 
 void expect_same_tree(const IndexedTree& got, const IndexedTree& expected) {
@@ -218,10 +219,28 @@ TEST(DiskCacheRun, ANewServerStartsFromDiskThenAnswersFromMemory) {
   EXPECT_EQ(counting_third.found, static_cast<int>(recognised));
 }
 
-// A map's runs ask for no extents: they get none, whether they read the
-// files or find them in either tier, and both tiers keep them for the runs
-// that do ask.
-TEST(DiskCacheRun, RunsWithoutExtentsLeaveThemInTheCache) {
+// `got` is `expected` with each signature cut to no fewer than `bytes`.
+void expect_cut_signatures(IndexedTree got, const IndexedTree& expected, std::uint64_t bytes) {
+  ASSERT_EQ(got.files.size(), expected.files.size());
+  for (std::size_t f = 0; f < got.files.size(); ++f) {
+    ASSERT_EQ(got.files[f].symbols.size(), expected.files[f].symbols.size());
+    for (std::size_t s = 0; s < got.files[f].symbols.size(); ++s) {
+      std::optional<std::string>& cut = got.files[f].symbols[s].signature;
+      const std::optional<std::string>& whole = expected.files[f].symbols[s].signature;
+      ASSERT_EQ(cut.has_value(), whole.has_value());
+      if (!cut) continue;
+      EXPECT_TRUE(whole->starts_with(*cut) && cut->size() >= std::min<std::uint64_t>(bytes, whole->size())) << *whole;
+      cut = whole;
+    }
+  }
+  expect_same_tree(got, expected);
+}
+
+// A map's runs hand on no extents and only the first bytes of a signature:
+// they get no extents, whether they read the files or find them in either
+// tier, and signatures no shorter; both tiers keep what they hold whole for
+// the runs that ask for it.
+TEST(DiskCacheRun, RunsHandingOnLessLeaveTheRestInTheCache) {
   TempTree tree;
   testing::write_mixed_sources(tree, "src");
   let_age();
@@ -234,8 +253,9 @@ TEST(DiskCacheRun, RunsWithoutExtentsLeaveThemInTheCache) {
     MemoryCache memory(std::uint64_t{1} << 30);
     TieredCache tiers(memory, *disk);
     if (std::string_view(step) == "found in memory") index(root, {.uses = true}, &tiers, 2);
-    const IndexedTree without = index(root, {.uses = true}, &tiers, 2, false);
-    expect_same_tree(without, expected);
+    const HandedOn map{.extents = false, .signature_bytes = 6};
+    const IndexedTree without = index(root, {.uses = true}, &tiers, 2, map);
+    expect_cut_signatures(without, expected, map.signature_bytes);
     EXPECT_TRUE(without.extents.empty());
     const IndexedTree with = index(root, {.uses = true}, &tiers, 2);
     expect_same_tree(with, expected);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,25 @@ TEST(ShortenedSignature, CutsAtACharacterBoundary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(shortened_signature(c.signature, c.max_bytes), c.expected);
+  }
+}
+
+// A signature cut to the bytes the ranking reads shortens as the whole does,
+// at either room, whatever characters and escapes lie around the cut.
+TEST(ShortenedSignature, ReadsNoMoreThanItsFirstBytes) {
+  const char* const pieces[] = {"a", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "\"", "\x01", "\n", "\xFF"};
+  std::mt19937 random(5);
+  for (int round = 0; round < 2000; ++round) {
+    std::string signature;
+    const std::size_t length = random() % 400;
+    // Mostly plain text, every other signature without escapes, which fills
+    // the room byte for byte.
+    const std::size_t kinds = round % 2 == 0 ? 4 : std::size(pieces);
+    while (signature.size() < length) signature += random() % 4 == 0 ? pieces[random() % kinds] : "a";
+    const std::string cut = signature.substr(0, kSignatureBytesRead);
+    for (std::uint64_t room : {std::uint64_t{80}, kMaxSignatureBytes}) {
+      ASSERT_EQ(shortened_signature(cut, room), shortened_signature(signature, room)) << signature;
+    }
   }
 }
 
