@@ -252,6 +252,13 @@ def _python(text):
     items = tokens.items
     names = set()
     for i, (kind, value) in enumerate(items):
+        # `from __future__ import annotations` turns a compiler feature on: no name of it is used.
+        if kind == "word" and value == b"__future__" and items[i - 1][1] == b"from":
+            j = i + 1
+            while j < len(items) and items[j][0] != "newline":
+                items[j] = ("literal", b"")
+                j += 1
+            continue
         if kind == "name":
             names.add(value)
         elif kind == "word" and value not in _PY_KEYWORDS:
@@ -283,11 +290,32 @@ def _rust_block_comment(text, pos):
 def _rust(text):
     tokens = _Tokens()
     pos, end = 0, len(text)
+    # Inside `#[...]` or `#![...]`: the attribute's path counts, its arguments do not (`allow(clippy::x)`,
+    # `doc(hidden)`, `inline(always)` use nothing), but for `derive(...)`'s, which name traits.
+    attribute_depth, attribute_path_done, derive = 0, False, False
     while pos < end:
         m = _RUST_TOKEN.match(text, pos)
         if not m:
             break
         kind, pos = m.lastgroup, m.end()
+        if attribute_depth and kind == "punct":
+            value = m.group(kind)
+            if value == b"[":
+                attribute_depth += 1
+            elif value == b"]":
+                attribute_depth -= 1
+            elif value in (b"(", b"=") and attribute_depth == 1:
+                attribute_path_done = True
+        elif not attribute_depth and kind == "punct" and m.group(kind) == b"[":
+            items = tokens.items
+            if items[-1:] == [("punct", b"#")] or items[-2:] == [("punct", b"#"), ("punct", b"!")]:
+                attribute_depth, attribute_path_done, derive = 1, False, False
+        if attribute_depth and kind == "word":
+            if not attribute_path_done:
+                derive = m.group(kind) == b"derive"
+            elif not derive:
+                tokens.add("literal")
+                continue
         if kind == "word":
             previous = tokens.last()[1]
             tokens.add("name" if previous == b"." else "word", m.group(kind))
