@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <numeric>
-#include <unordered_set>
 
 namespace brevlo {
 namespace {
@@ -73,7 +72,9 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
     result.repeat_share[n] = std::min(1.0, 1 / (declarers_weight[n] * first_share(declarers_weight[n])));
   }
   std::vector<std::uint32_t> repeats;
-  std::unordered_set<std::uint32_t> seen;
+  // Per first name of a text: 1 + the last file whose list took it, so that
+  // finding a file's repeated names allocates nothing.
+  std::vector<std::uint32_t> taken_by(graph.ids.size(), 0);
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     const std::vector<SymbolEntry>& symbols = files[f].symbols;
     scores[f].reserve(symbols.size());
@@ -105,10 +106,11 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
     // A name the file declares again (overloads, a class's constructors)
     // comes after all its other names: the first already shows the name.
     repeats.clear();
-    seen.clear();
     std::size_t kept = 0;
     for (std::uint32_t s : sorted[f]) {
-      if (seen.insert(name_index[f][s]).second) {
+      std::uint32_t& taken = taken_by[name_index[f][s]];
+      if (taken != f + 1) {
+        taken = f + 1;
         sorted[f][kept++] = s;
       } else {
         repeats.push_back(s);
