@@ -94,14 +94,13 @@ bool BoundedList::add(JsonValue item) {
   return true;
 }
 
-std::string line_text(std::string_view text, std::uint64_t line, std::uint64_t max_bytes) {
-  std::size_t start = 0;
-  for (std::uint64_t at = 1; at < line; ++at) {
-    const std::size_t feed = text.find('\n', start);
-    if (feed == std::string_view::npos) return {};
-    start = feed + 1;
+std::string LineTexts::text_of(std::uint64_t line, std::uint64_t max_bytes) {
+  for (; line_ < line && start_ != std::string_view::npos; ++line_) {
+    const std::size_t feed = text_.find('\n', start_);
+    start_ = feed == std::string_view::npos ? feed : feed + 1;
   }
-  std::string_view rest = text.substr(start);
+  if (start_ == std::string_view::npos) return {};
+  std::string_view rest = text_.substr(start_);
   rest = rest.substr(0, rest.find('\n'));
   if (rest.ends_with('\r')) rest.remove_suffix(1);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);

@@ -73,9 +73,22 @@ class BoundedList {
   JsonArray items_;
 };
 
-// The text of `line` (1-based) of `text`, without its line ending and the
-// white space around it, cut to at most `max_bytes` at a character boundary.
-std::string line_text(std::string_view text, std::uint64_t line, std::uint64_t max_bytes);
+// Lines of one text asked for in increasing order, each found from the one
+// asked before: listing a file's uses reads the file once, not once a use.
+class LineTexts {
+ public:
+  explicit LineTexts(std::string_view text) : text_(text) {}
+
+  // The text of `line` (1-based, none before the last one asked), without
+  // its line ending and the white space around it, cut to at most
+  // `max_bytes` at a character boundary; "" past the last line.
+  std::string text_of(std::uint64_t line, std::uint64_t max_bytes);
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0;  // of line_; npos past the last line
+  std::uint64_t line_ = 1;
+};
 
 // One declaration as the answers show it: path, name, kind, first and last
 // line, container and signature when it has them.

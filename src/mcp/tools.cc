@@ -224,7 +224,7 @@ const Tool kTools[] = {
                     "line's text: the declaring file and its directory first, then the files that use what it "
                     "declares, then the rest by rank; `only_this_declaration` keeps the files that can mean the one "
                     "in `path`. Use it before changing or renaming something; cut to the budget with the count of "
-                    "uses and files",
+                    "uses and files; files past what one call parses are named in `not_read`",
      .arguments = {find_uses_arguments(), "FindUsesParams"},
      .hints = {.read_only = true, .idempotent = true, .open_world = false},
      .output_schema = find_uses_schema,

@@ -1,5 +1,7 @@
 #include "mcp/use_tools.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -9,11 +11,12 @@
 
 #include "cache/history_cache.h"
 #include "common/file_reading.h"
+#include "common/thread_count.h"
 #include "discovery/git_history.h"
 #include "common/utf8.h"
 #include "indexer/declaration_reach.h"
 #include "indexer/symbol_search.h"
-#include "languages/name_positions.h"
+#include "indexer/use_lines.h"
 #include "mcp/navigation.h"
 #include "ranking/co_change.h"
 #include "ranking/file_priors.h"
@@ -23,6 +26,9 @@ namespace {
 
 // A line of code as an answer shows it, at most this many bytes.
 constexpr std::uint64_t kLineBytes = 160;
+// Files using the name that a call did not read, named in the answer: the
+// first in order are where to look next.
+constexpr std::size_t kNotReadShown = 5;
 
 JsonObject integer_schema() { return JsonObject{{"type", "integer"}, {"minimum", 0}}; }
 
@@ -86,6 +92,7 @@ JsonValue find_uses_schema() {
                                 {"files", integer_schema()},
                                 {"files_shown", integer_schema()},
                                 {"files_counted", integer_schema()},
+                                {"not_read", JsonObject{{"type", "array"}, {"items", JsonObject{{"type", "string"}}}}},
                                 {"uses_total", integer_schema()},
                                 {"complete", JsonObject{{"type", "boolean"}}},
                                 {"summary", JsonObject{{"type", "string"}}},
@@ -157,41 +164,70 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
     return index.path(a) < index.path(b);
   });
 
+  // The files this call parses, by their size on disk: as many as the bound
+  // holds, in order, past the ones too large for what is left. What the
+  // answer holds depends on nothing but the tree.
+  std::vector<std::uint64_t> costs(files.size(), 0);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    struct stat status {};
+    const std::string full = index.root() + "/" + index.path(files[i]);
+    if (stat(full.c_str(), &status) == 0 && status.st_size > 0) {
+      costs[i] = use_parse_cost(static_cast<std::uint64_t>(status.st_size), index.uses(files[i]).minified);
+    }
+  }
+  const std::vector<char> parsed = files_to_parse(costs, kUseParseBound);
+  std::vector<std::optional<std::string>> texts(files.size());
+  std::vector<UseSource> sources;
+  std::vector<std::size_t> source_of(files.size(), SIZE_MAX);
+  JsonArray not_read;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!parsed[i]) {
+      if (not_read.size() < kNotReadShown) not_read.push_back(index.path(files[i]));
+      continue;
+    }
+    const std::optional<Language> language = index.language(files[i]);
+    texts[i] = read_text_file(index.root() + "/" + index.path(files[i]));
+    if (!language || !texts[i] || !is_valid_utf8(*texts[i])) continue;
+    source_of[i] = sources.size();
+    sources.push_back(UseSource{*texts[i], *language});
+  }
+  const std::vector<std::vector<std::uint64_t>> lines_of =
+      lines_using_name_in(sources, name, session.options().index.threads != 0 ? session.options().index.threads
+                                                                              : available_cpus(),
+                          call.cancellation);
+  if (cancelled(call.cancellation)) return ToolResult{"cancelled", true};
+
   JsonObject answer{{"name", name}, {"files", std::uint64_t{files.size()}}};
   if (declarer) answer.set("declared_in", index.path(*declarer));
+  if (!not_read.empty()) answer.set("not_read", std::move(not_read));
   // The room of what is written once the list is filled: every count at its
   // widest, the summary in its longest form.
   for (const char* count : {"files_shown", "files_counted", "uses_total"}) answer.set(count, UINT64_MAX);
   answer.set("complete", false);
   answer.set("summary", uses_summary(UINT64_MAX, UINT64_MAX - 1, UINT64_MAX, UINT64_MAX - 1, UINT64_MAX));
-  // Files are parsed in order, their uses listed until the list is full and
-  // counted after, up to kParsedUseBytes of text (the first file always):
-  // the index knows which files use the name, not where or how often.
+  // The uses of the files parsed, listed in order until the list is full and
+  // counted after: the index knows which files use the name, not where or
+  // how often.
   BoundedList list(answer, "uses", tree.max_bytes);
   std::uint64_t files_shown = 0;
   std::uint64_t files_counted = 0;
   std::uint64_t uses_total = 0;
-  std::uint64_t parsed_bytes = 0;
-  for (std::uint32_t file : files) {
-    if (cancelled(call.cancellation)) return ToolResult{"cancelled", true};
-    const std::optional<Language> language = index.language(file);
-    std::optional<std::string> text = read_text_file(index.root() + "/" + index.path(file));
-    const bool readable = language && text && is_valid_utf8(*text);
-    if (readable) {
-      if (parsed_bytes != 0 && parsed_bytes + text->size() > kParsedUseBytes) break;
-      parsed_bytes += text->size();
-    }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!parsed[i]) continue;
     ++files_counted;
-    if (!readable) {
+    if (source_of[i] == SIZE_MAX) {
       if (!list.full()) ++files_shown;
       continue;
     }
-    const std::vector<std::uint64_t> lines = lines_using_name(*text, *language, name);
+    const std::vector<std::uint64_t>& lines = lines_of[source_of[i]];
     uses_total += lines.size();
     if (list.full()) continue;
     bool whole = true;
+    LineTexts line_texts(*texts[i]);
     for (std::uint64_t line : lines) {
-      if (!list.add(JsonObject{{"path", index.path(file)}, {"line", line}, {"text", line_text(*text, line, kLineBytes)}})) {
+      if (!list.add(JsonObject{{"path", index.path(files[i])},
+                               {"line", line},
+                               {"text", line_texts.text_of(line, kLineBytes)}})) {
         whole = false;
         break;
       }

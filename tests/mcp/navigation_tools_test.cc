@@ -10,6 +10,7 @@
 #include "json/json_writer.h"
 #include "mcp/server_session.h"
 #include "mcp/tools.h"
+#include "indexer/use_lines.h"
 #include "mcp/use_tools.h"
 #include "support/git_repository.h"
 #include "support/temp_tree.h"
@@ -271,11 +272,13 @@ TEST(NavigationTools, UsesThatCanMeanOneOfTwoNamesakes) {
 }
 
 // An answer cut by its budget still counts every use in every file, up to
-// the text a call may parse; past it, the count is a floor.
+// the text a call may parse; past it, the count is a floor. A file too large
+// for what the bound leaves is passed over and named, and the smaller files
+// after it are still read.
 TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
   TempTree tree;
   // Three tenths of what a call parses each.
-  const std::uint64_t lines = kParsedUseBytes * 3 / 10 / 8;
+  const std::uint64_t lines = kUseParseBound * 3 / 10 / 8;
   std::string many;
   for (std::uint64_t i = 0; i < lines; ++i) many += "tick();\n";
   tree.write("src/clock.ts", "export function tick() {}\n");
@@ -288,17 +291,26 @@ TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
     EXPECT_TRUE(answer.ok()) << text;
     return std::pair(text, answer ? answer->as_object() : JsonObject{});
   };
+  const auto not_read = [](const JsonObject& answer) {
+    std::string paths;
+    if (const JsonValue* listed = answer.find("not_read")) {
+      for (const JsonValue& path : listed->as_array()) paths += path.as_string() + " ";
+    }
+    return paths;
+  };
   // The declarer first, then by path; the list fills inside src/a.ts, then
-  // src/b.ts and src/c.ts are counted, src/d.ts is past what a call parses.
+  // src/b.ts and src/c.ts are counted, src/d.ts is past what a call parses,
+  // src/small.ts is not.
   const auto [cut, fields] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":300})");
   EXPECT_LE(cut.size(), 4u * 300);
   EXPECT_EQ(fields.find("files")->as_unsigned(), 6u);
   EXPECT_EQ(fields.find("files_shown")->as_unsigned(), 1u) << cut;
   EXPECT_FALSE(fields.find("complete")->as_bool());
-  EXPECT_EQ(fields.find("files_counted")->as_unsigned(), 4u) << cut;
-  EXPECT_EQ(fields.find("uses_total")->as_unsigned(), 1 + 3 * lines) << cut;
-  EXPECT_TRUE(fields.find("summary")->as_string().ends_with("; at least " + std::to_string(1 + 3 * lines) +
-                                                            " uses (counted in 4 of the 6 files)"))
+  EXPECT_EQ(fields.find("files_counted")->as_unsigned(), 5u) << cut;
+  EXPECT_EQ(fields.find("uses_total")->as_unsigned(), 1 + 3 * lines + 2) << cut;
+  EXPECT_EQ(not_read(fields), "src/d.ts ") << cut;
+  EXPECT_TRUE(fields.find("summary")->as_string().ends_with("; at least " + std::to_string(1 + 3 * lines + 2) +
+                                                            " uses (counted in 5 of the 6 files)"))
       << cut;
   // With less text to count, the count is whole.
   tree.write("src/b.ts", "tick();\n");
@@ -307,15 +319,24 @@ TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
   const auto [after, recounted] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":300})");
   EXPECT_EQ(recounted.find("files_counted")->as_unsigned(), 6u) << after;
   EXPECT_EQ(recounted.find("uses_total")->as_unsigned(), 1 + lines + 3 + 2) << after;
+  EXPECT_EQ(not_read(recounted), "") << after;
   EXPECT_TRUE(recounted.find("summary")->as_string().ends_with("; " + std::to_string(1 + lines + 5) + " uses in all"))
       << after;
-  // Past what a call parses, the list stops short of its budget.
+  // Past what a call parses, the list leaves out the files passed over.
   for (const char* user : {"src/b.ts", "src/c.ts", "src/d.ts"}) tree.write(user, many);
   const auto [short_list, stopped] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":"1000000k"})");
-  EXPECT_EQ(stopped.find("files_shown")->as_unsigned(), 4u) << short_list.substr(0, 400);
-  EXPECT_EQ(stopped.find("files_counted")->as_unsigned(), 4u);
-  EXPECT_EQ(stopped.find("uses")->as_array().size(), 1 + 3 * lines);
+  EXPECT_EQ(stopped.find("files_shown")->as_unsigned(), 5u) << short_list.substr(0, 400);
+  EXPECT_EQ(stopped.find("files_counted")->as_unsigned(), 5u);
+  EXPECT_EQ(stopped.find("uses")->as_array().size(), 1 + 3 * lines + 2);
   EXPECT_FALSE(stopped.find("complete")->as_bool());
+  // A declarer larger than the whole bound is passed over too: its users
+  // are read.
+  tree.write("src/clock.ts", "export function tick() {}\n" + many + many + many + many);
+  for (const char* user : {"src/a.ts", "src/b.ts", "src/c.ts", "src/d.ts"}) tree.write(user, "tick();\n");
+  const auto [large, passed] = answer_to(R"({"name":"tick","path":"src/clock.ts"})");
+  EXPECT_EQ(not_read(passed), "src/clock.ts ") << large.substr(0, 400);
+  EXPECT_EQ(passed.find("files_counted")->as_unsigned(), 5u) << large.substr(0, 400);
+  EXPECT_EQ(passed.find("uses")->as_array().size(), 6u) << large.substr(0, 400);
 }
 
 // In a repository, a file's strongest co-change partners are related with
