@@ -90,7 +90,17 @@ DeclarationReach::DeclarationReach(const TreeIndex& index, std::uint32_t declare
   keep_distinct(own_names_);
 }
 
-std::optional<bool> DeclarationReach::reaches(std::uint32_t user) const {
+std::optional<bool> DeclarationReach::reaches(std::uint32_t user) const { return reaches(user, true); }
+
+std::uint32_t DeclarationReach::users_reached(std::span<const std::uint32_t> users) const {
+  std::uint32_t reached = 0;
+  for (std::uint32_t user : users) {
+    if (user != declarer_ && reaches(user, !directory_.empty()).value_or(false)) ++reached;
+  }
+  return reached;
+}
+
+std::optional<bool> DeclarationReach::reaches(std::uint32_t user, bool below_counts) const {
   if (user == declarer_) return true;
   const std::vector<NameId>& used = index_.uses(user).names;
   // Both ascending: one pass finds a name in both.
@@ -105,7 +115,7 @@ std::optional<bool> DeclarationReach::reaches(std::uint32_t user) const {
     }
   }
   if (family(index_.language(user)) != family(index_.language(declarer_))) return false;
-  if (below(index_.path(user), directory_)) return true;
+  if (below_counts && below(index_.path(user), directory_)) return true;
   for (NameId module : module_ids_) {
     if (std::binary_search(used.begin(), used.end(), module)) return true;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,15 @@ class DeclarationReach {
   // Whether `text` spells the declarer's module in a quoted path.
   bool mentions_module(std::string_view text) const;
 
+  // How many of `users`, other than the declarer, reach it by what the index
+  // holds (files only a text could tell about are not counted), for telling
+  // namesakes apart: at the top of the tree the declarer's directory holds
+  // every file and tells nothing, so there lying below it does not count.
+  std::uint32_t users_reached(std::span<const std::uint32_t> users) const;
+
  private:
+  std::optional<bool> reaches(std::uint32_t user, bool below_counts) const;
+
   const TreeIndex& index_;
   std::uint32_t declarer_;
   std::string directory_;  // "" for the root

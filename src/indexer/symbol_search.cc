@@ -1,6 +1,9 @@
 #include "indexer/symbol_search.h"
 
 #include <algorithm>
+#include <map>
+
+#include "indexer/declaration_reach.h"
 
 namespace brevlo {
 namespace {
@@ -56,7 +59,44 @@ std::optional<std::pair<std::string_view, std::string_view>> split_member(std::s
   return std::pair(container, text.substr(at + width));
 }
 
+std::uint32_t reach_of(const std::map<std::uint32_t, std::uint32_t>& reach, std::uint32_t file) {
+  auto at = reach.find(file);
+  return at == reach.end() ? 0 : at->second;
+}
+
+// Of two declarations of one name (or of the same letters), `a_reach` and
+// `b_reach` their names' namesake_reach: code written by hand before build
+// output before code made by a program, however many files can mean it;
+// then the one more files can mean; then the most used.
+bool namesake_before(const TreeIndex& index, const std::map<std::uint32_t, std::uint32_t>& a_reach,
+                     const std::map<std::uint32_t, std::uint32_t>& b_reach, SymbolRef a, SymbolRef b) {
+  if (index.file_weight(a.file) != index.file_weight(b.file)) return index.file_weight(a.file) > index.file_weight(b.file);
+  const std::uint32_t ra = reach_of(a_reach, a.file);
+  const std::uint32_t rb = reach_of(b_reach, b.file);
+  if (ra != rb) return ra > rb;
+  return index.more_used(a, b);
+}
+
 }  // namespace
+
+std::map<std::uint32_t, std::uint32_t> namesake_reach(const TreeIndex& index, std::string_view name) {
+  std::map<std::uint32_t, std::uint32_t> counts;
+  const std::vector<std::uint32_t> declarers = index.files_declaring(name_id(name));
+  if (declarers.size() < 2) return counts;
+  const std::vector<std::uint32_t> users = index.files_using(name);
+  if (std::uint64_t{declarers.size()} * users.size() > kMostReachChecks) return counts;
+  for (std::uint32_t declarer : declarers) counts[declarer] = DeclarationReach(index, declarer, name).users_reached(users);
+  return counts;
+}
+
+std::vector<SymbolRef> declarations_named(const TreeIndex& index, std::string_view name) {
+  const std::map<std::uint32_t, std::uint32_t> reach = namesake_reach(index, name);
+  std::vector<SymbolRef> found;
+  for (const TreeIndex::Named& named : index.named(name)) found.push_back(named.declaration);
+  std::stable_sort(found.begin(), found.end(),
+                   [&](SymbolRef a, SymbolRef b) { return namesake_before(index, reach, reach, a, b); });
+  return found;
+}
 
 std::string_view name_match_text(NameMatch match) {
   switch (match) {
@@ -98,11 +138,22 @@ std::vector<SymbolMatch> find_symbols(const TreeIndex& index, const SymbolQuery&
     const std::optional<NameMatch> match = match_of(named.name, name, lowered);
     if (match && wanted(named.declaration)) matches.push_back(SymbolMatch{named.declaration, *match});
   }
-  std::stable_sort(matches.begin(), matches.end(), [&index](const SymbolMatch& a, const SymbolMatch& b) {
+  // Namesakes: the declaration the most files can mean first.
+  std::map<std::string_view, std::map<std::uint32_t, std::uint32_t>> reach_counts;
+  for (const SymbolMatch& match : matches) {
+    if (match.match != NameMatch::Exact && match.match != NameMatch::ExactIgnoringCase) continue;
+    const std::string_view matched = index.symbols(match.declaration.file)[match.declaration.symbol].name;
+    if (!reach_counts.contains(matched)) reach_counts.emplace(matched, namesake_reach(index, matched));
+  }
+  const auto reach_of_name = [&](SymbolRef declaration) -> const std::map<std::uint32_t, std::uint32_t>& {
+    return reach_counts.at(index.symbols(declaration.file)[declaration.symbol].name);
+  };
+  std::stable_sort(matches.begin(), matches.end(), [&](const SymbolMatch& a, const SymbolMatch& b) {
     if (a.match != b.match) return a.match < b.match;
-    // The same name: the project's most used declaration of it first.
+    // The same name: see namesake_before.
     if (a.match == NameMatch::Exact || a.match == NameMatch::ExactIgnoringCase) {
-      return index.more_used(a.declaration, b.declaration);
+      return namesake_before(index, reach_of_name(a.declaration), reach_of_name(b.declaration), a.declaration,
+                             b.declaration);
     }
     const std::uint32_t ra = index.rank(a.declaration);
     const std::uint32_t rb = index.rank(b.declaration);

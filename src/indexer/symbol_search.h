@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,10 +42,33 @@ struct SymbolMatch {
 };
 
 // The declarations of `index` that `query` finds: the better match first;
-// among exact names (with or without case) the most used first (see
-// TreeIndex::more_used), among prefixes and substrings the references
-// ranking's order, then path and line. A query of no name finds nothing.
+// among exact names (with or without case) code written by hand first, then
+// the one the most files can mean (namesake_reach), then the most used
+// (TreeIndex::more_used); among
+// prefixes and substrings the references ranking's order, then path and
+// line. A query of no name finds nothing.
 std::vector<SymbolMatch> find_symbols(const TreeIndex& index, const SymbolQuery& query);
+
+// Namesakes past this many reach checks (declaring files times files using
+// the name) are not counted: a name declared in thousands of compiled files
+// would take longer to count than to answer.
+inline constexpr std::uint64_t kMostReachChecks = std::uint64_t{1} << 18;
+
+// For a name more than one file declares, how many of the files using it
+// can mean each file's declaration (DeclarationReach::users_reached), by
+// file: which of the namesakes a use of the name is most likely to mean.
+// Counted from the index's uses, no file read. Empty for a name declared in
+// one file or none, and past kMostReachChecks.
+//
+// Not the references score: namesakes share a name's uses by weight, so
+// their scores differ by their files' weight and rank, not by who can mean
+// them; on php the first match was the namesake most used by an
+// independent count 0.67 of the time ordered by file weight, PageRank and
+// score, 0.93 by this count first (bench/runs/2026-12-18-navigator-2.md).
+std::map<std::uint32_t, std::uint32_t> namesake_reach(const TreeIndex& index, std::string_view name);
+
+// The declarations called exactly `name`, in find_symbols' order.
+std::vector<SymbolRef> declarations_named(const TreeIndex& index, std::string_view name);
 
 // Whether `path` is `scope` or lies below it ("" holds everything).
 bool path_in_scope(std::string_view path, std::string_view scope);

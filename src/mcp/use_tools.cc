@@ -48,7 +48,7 @@ const ToolArgument kFindUsesArguments[] = {
     {.name = "path",
      .kind = ArgumentKind::Text,
      .description = "The file declaring the name you mean, absolute or relative to the root: its importers and "
-                    "its directory come first. Default: the most used file declaring it"},
+                    "its directory come first. Default: the file of the declaration find_symbol lists first"},
     {.name = "only_this_declaration",
      .kind = ArgumentKind::Flag,
      .description = "With `path`: only the files that can mean the declaration in `path` (the file itself, files "
@@ -115,14 +115,14 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
   const TreeCall& tree = std::get<TreeCall>(opened);
   const TreeIndex& index = *tree.index;
 
-  // The declaring file: the one given, else the most used declarer.
+  // The declaring file: the one given, else the one find_symbol puts first.
   std::optional<std::uint32_t> declarer;
   if (given_path) {
     auto found = indexed_file(index, *given_path);
     if (auto* refusal = std::get_if<ToolResult>(&found)) return std::move(*refusal);
     declarer = std::get<std::uint32_t>(found);
-  } else if (std::span<const TreeIndex::Named> named = index.named(name); !named.empty()) {
-    declarer = named.front().declaration.file;
+  } else if (std::vector<SymbolRef> named = declarations_named(index, name); !named.empty()) {
+    declarer = named.front().file;
   }
 
   std::vector<std::uint32_t> files = index.files_using(name);

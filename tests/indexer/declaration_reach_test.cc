@@ -69,5 +69,37 @@ TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
   EXPECT_FALSE(store.mentions_module("import \"example.com/app/storage\""));
 }
 
+// The users a namesake reaches by the index alone, for telling namesakes
+// apart: the files below a declarer's directory count, except below the top
+// of the tree, which every file is; files only a text could tell about do
+// not count, nor the declarer itself.
+TEST(DeclarationReach, UsersReachedCountWhatTheIndexTells) {
+  IndexedTree tree;
+  tree.files = {declaring("ui/widget.ts", {"render", "Widget"}), declaring("main.ts", {"render", "boot"}),
+                declaring("core/widget.ts", {"render"})};
+  tree.uses = {uses_of({"render"}), uses_of({"render"}), uses_of({})};
+  tree.other_paths = {"ui/button.ts", "app/page.ts", "app/start.ts", "app/quoted.ts", "tools/gen.py"};
+  tree.other_uses = {uses_of({"render"}), uses_of({"render", "Widget"}), uses_of({"render", "boot"}),
+                     uses_of({"render"}), uses_of({"render", "Widget"})};
+  const TreeIndex index("/r", std::move(tree));
+  const std::vector<std::uint32_t> users = index.files_using("render");
+  ASSERT_EQ(users.size(), 7u);
+  const struct {
+    const char* declarer;
+    std::uint32_t reached;
+  } rows[] = {
+      // ui/button.ts below it; app/page.ts and tools/gen.py use Widget, which only it declares.
+      {"ui/widget.ts", 3},
+      // app/start.ts uses boot; below the top of the tree tells nothing.
+      {"main.ts", 1},
+      // Its module name is another's: only quoted paths could tell, which the index does not hold.
+      {"core/widget.ts", 0},
+  };
+  for (const auto& row : rows) {
+    const DeclarationReach reach(index, *index.file_at(row.declarer), "render");
+    EXPECT_EQ(reach.users_reached(users), row.reached) << row.declarer;
+  }
+}
+
 }  // namespace
 }  // namespace brevlo

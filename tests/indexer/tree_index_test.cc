@@ -164,5 +164,35 @@ TEST(FindSymbols, NamesakesTheTreeUsesMoreFirst) {
   }
 }
 
+// Among namesakes written by hand, the one the most files using the name
+// can mean comes first, before the one in the file the tree uses most; the
+// tools' default declaration is the same.
+TEST(FindSymbols, NamesakesMostFilesCanMeanFirst) {
+  IndexedTree tree;
+  tree.files = {
+      FileEntry{"core/engine.ts", {entry("render", SymbolKind::Function, 3), entry("Tick", SymbolKind::Class, 1)}},
+      FileEntry{"ui/widget.ts", {entry("Widget", SymbolKind::Class, 1), entry("render", SymbolKind::Method, 2)}},
+  };
+  tree.extents = {{{3, ""}, {9, ""}}, {{5, ""}, {2, "Widget"}}};
+  tree.uses = {uses_of({}), uses_of({})};
+  tree.other_paths = {"ui/button.ts", "app/page.ts", "m1.ts", "m2.ts", "m3.ts"};
+  tree.other_uses = {uses_of({"render"}), uses_of({"render", "Widget"}), uses_of({"Tick"}), uses_of({"Tick"}),
+                     uses_of({"Tick"})};
+  const TreeIndex index("/r", std::move(tree));
+  ASSERT_EQ(index.path(index.named("render")[0].declaration.file), "core/engine.ts");
+  std::string order;
+  for (const SymbolMatch& match : find_symbols(index, SymbolQuery{.text = "render"})) {
+    order += index.path(match.declaration.file) + " ";
+  }
+  EXPECT_EQ(order, "ui/widget.ts core/engine.ts ");
+  std::string named;
+  for (SymbolRef declaration : declarations_named(index, "render")) named += index.path(declaration.file) + " ";
+  EXPECT_EQ(named, order);
+  const std::map<std::uint32_t, std::uint32_t> reach = namesake_reach(index, "render");
+  EXPECT_EQ(reach.at(*index.file_at("ui/widget.ts")), 2u);
+  EXPECT_EQ(reach.at(*index.file_at("core/engine.ts")), 0u);
+  EXPECT_TRUE(namesake_reach(index, "Widget").empty());
+}
+
 }  // namespace
 }  // namespace brevlo
