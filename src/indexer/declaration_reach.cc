@@ -85,7 +85,7 @@ DeclarationReach::DeclarationReach(const TreeIndex& index, std::uint32_t declare
 
   for (const SymbolEntry& symbol : index.symbols(declarer)) {
     const NameId id = name_id(symbol.name);
-    if (index.files_declaring(id).size() == 1) own_names_.push_back(id);
+    if (index.declarer_count(id) == 1) own_names_.push_back(id);
   }
   keep_distinct(own_names_);
 }
@@ -103,16 +103,14 @@ std::uint32_t DeclarationReach::users_reached(std::span<const std::uint32_t> use
 std::optional<bool> DeclarationReach::reaches(std::uint32_t user, bool below_counts) const {
   if (user == declarer_) return true;
   const std::vector<NameId>& used = index_.uses(user).names;
-  // Both ascending: one pass finds a name in both.
-  auto own = own_names_.begin();
-  for (auto at = used.begin(); at != used.end() && own != own_names_.end();) {
-    if (*at < *own) {
-      ++at;
-    } else if (*own < *at) {
-      ++own;
-    } else {
-      return true;
-    }
+  // Both ascending: each name of the shorter list is looked for in the
+  // longer, as a bundle declares thousands of names and its users use
+  // thousands.
+  const bool own_shorter = own_names_.size() < used.size();
+  const std::vector<NameId>& shorter = own_shorter ? own_names_ : used;
+  const std::vector<NameId>& longer = own_shorter ? used : own_names_;
+  for (NameId name : shorter) {
+    if (std::binary_search(longer.begin(), longer.end(), name)) return true;
   }
   if (family(index_.language(user)) != family(index_.language(declarer_))) return false;
   if (below_counts && below(index_.path(user), directory_)) return true;

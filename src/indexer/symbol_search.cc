@@ -81,10 +81,18 @@ bool namesake_before(const TreeIndex& index, const std::map<std::uint32_t, std::
 
 std::map<std::uint32_t, std::uint32_t> namesake_reach(const TreeIndex& index, std::string_view name) {
   std::map<std::uint32_t, std::uint32_t> counts;
-  const std::vector<std::uint32_t> declarers = index.files_declaring(name_id(name));
+  std::vector<std::uint32_t> declarers = index.files_declaring(name_id(name));
+  // Only the declarers of the weight that comes first are told apart by the
+  // count (see namesake_before): code made by a program after them is not
+  // worth its cost.
+  double weight = 0;
+  for (std::uint32_t declarer : declarers) weight = std::max(weight, index.file_weight(declarer));
+  std::erase_if(declarers, [&](std::uint32_t declarer) { return index.file_weight(declarer) != weight; });
   if (declarers.size() < 2) return counts;
   const std::vector<std::uint32_t> users = index.files_using(name);
-  if (std::uint64_t{declarers.size()} * users.size() > kMostReachChecks) return counts;
+  std::uint64_t checks = 0;
+  for (std::uint32_t declarer : declarers) checks += index.symbols(declarer).size() + declarers.size() + users.size();
+  if (checks > kMostReachChecks) return counts;
   for (std::uint32_t declarer : declarers) counts[declarer] = DeclarationReach(index, declarer, name).users_reached(users);
   return counts;
 }

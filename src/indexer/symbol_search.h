@@ -49,22 +49,26 @@ struct SymbolMatch {
 // line. A query of no name finds nothing.
 std::vector<SymbolMatch> find_symbols(const TreeIndex& index, const SymbolQuery& query);
 
-// Namesakes past this many reach checks (declaring files times files using
-// the name) are not counted: a name declared in thousands of compiled files
-// would take longer to count than to answer.
-inline constexpr std::uint64_t kMostReachChecks = std::uint64_t{1} << 18;
+// Namesakes past this many reach checks are not counted: each declaring
+// file's names are looked up, and it is checked against the others' module
+// names and each file using the name; a name declared in hundreds of
+// compiled files (next) took longer to count than the rest of the answer.
+inline constexpr std::uint64_t kMostReachChecks = std::uint64_t{1} << 16;
 
-// For a name more than one file declares, how many of the files using it
-// can mean each file's declaration (DeclarationReach::users_reached), by
-// file: which of the namesakes a use of the name is most likely to mean.
-// Counted from the index's uses, no file read. Empty for a name declared in
-// one file or none, and past kMostReachChecks.
+// For a name more than one file of the first weight declares (written by
+// hand, else build output, else code made by a program), how many of the
+// files using it can mean each such file's declaration
+// (DeclarationReach::users_reached), by file: which of the namesakes a use
+// of the name is most likely to mean. Counted from the index's uses, no
+// file read. Empty for a name declared in one such file or none, and past
+// kMostReachChecks.
 //
 // Not the references score: namesakes share a name's uses by weight, so
 // their scores differ by their files' weight and rank, not by who can mean
-// them; on php the first match was the namesake most used by an
-// independent count 0.67 of the time ordered by file weight, PageRank and
-// score, 0.93 by this count first (bench/runs/2026-12-18-navigator-2.md).
+// them. On php the first match is the namesake most used by an independent
+// count for 0.64 of 107 namesakes ordered by file weight, PageRank and
+// score, 0.88 with this count after the weight
+// (bench/runs/2026-12-18-navigator-2.md).
 std::map<std::uint32_t, std::uint32_t> namesake_reach(const TreeIndex& index, std::string_view name);
 
 // The declarations called exactly `name`, in find_symbols' order.

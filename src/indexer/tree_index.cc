@@ -217,6 +217,13 @@ std::vector<std::uint32_t> TreeIndex::files_declaring(NameId name) const {
                                     declarer_files_.begin() + declarer_starts_[slot + 1]);
 }
 
+std::size_t TreeIndex::declarer_count(NameId name) const {
+  auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
+  if (at == declared_ids_.end() || *at != name) return 0;
+  const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
+  return declarer_starts_[slot + 1] - declarer_starts_[slot];
+}
+
 std::optional<std::string_view> TreeIndex::declared_name(NameId name) const {
   auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
   if (at == declared_ids_.end() || *at != name) return std::nullopt;

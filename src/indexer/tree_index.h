@@ -91,6 +91,8 @@ class TreeIndex {
 
   // The files declaring `name`, in file order.
   std::vector<std::uint32_t> files_declaring(NameId name) const;
+  // How many files declare it.
+  std::size_t declarer_count(NameId name) const;
   // A declared name by its id, or none for a name nothing declares.
   std::optional<std::string_view> declared_name(NameId name) const;
 
