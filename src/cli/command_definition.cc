@@ -174,7 +174,7 @@ void append_arg_display(StyledText& text, const ArgSpec& arg) {
 }
 
 std::string positional_display(const PositionalSpec& positional) {
-  return "[" + std::string(positional.value_name) + "]";
+  return std::string("[").append(positional.value_name).append("]");
 }
 
 StyledText usage_line(std::string_view name, const CommandSpec* subcommand, bool styled) {

@@ -95,7 +95,11 @@ std::string directory_rules_text(int dir_fd) {
   std::string text;
   auto add = [&text](std::string_view what, const Result<std::string>& read) {
     text.append(what);
-    text.append(read ? "=" + std::to_string(read->size()) + ":" + *read : "-");
+    if (read) {
+      text.append("=").append(std::to_string(read->size())).append(":").append(*read);
+    } else {
+      text.append("-");
+    }
     text.push_back('\n');
   };
   text.push_back(files.git ? 'g' : '-');
