@@ -91,11 +91,18 @@ std::string_view file_stem(std::string_view path) {
   return name.substr(0, name.find('.'));
 }
 
-// Whether `path` lies in the directory of `declarer` or below it.
-bool beside_or_below(std::string_view path, std::string_view declarer) {
-  const std::size_t slash = declarer.rfind('/');
-  if (slash == std::string_view::npos) return true;
-  return path.size() > slash && path.compare(0, slash + 1, declarer, 0, slash + 1) == 0;
+// The bytes of `path` up to and with its last '/': its directory, empty for
+// a file at the root.
+std::size_t directory_bytes(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// Whether `path` lies in the directory of `declarer`, `directory` bytes long,
+// or below it. The directories are measured once per file: looking for the
+// last '/' at every use of a provided name was a third of the graph's cost.
+bool beside_or_below(std::string_view path, std::string_view declarer, std::size_t directory) {
+  return path.size() >= directory && path.compare(0, directory, declarer, 0, directory) == 0;
 }
 
 }  // namespace
@@ -110,6 +117,8 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
     language[u] = every_language.language_for_path(records[u].path);
     family[u] = language_family(language[u]);
   }
+  std::vector<std::size_t> directory(nodes);
+  for (std::size_t u = 0; u < nodes; ++u) directory[u] = directory_bytes(records[u].path);
 
   NameGraph graph;
   std::vector<Declaration> declarations;
@@ -157,6 +166,7 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
 
   const std::size_t names = graph.ids.size();
   std::vector<std::uint8_t> name_family(names);
+  std::vector<std::size_t> text_size(names);  // per name: its text's bytes, looked up once
   graph.text_declarers.assign(names, 0);
   for (std::uint32_t n = 0; n < names; ++n) {
     graph.text_declarers[graph.first[n]] += static_cast<std::uint32_t>(graph.declarers.count(n));
@@ -166,7 +176,9 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   for (std::uint32_t n = 0; n < names; ++n) {
     name_family[n] = family[*graph.declarers.begin(n)];
     graph.text_declarers[n] = graph.text_declarers[graph.first[n]];
-    graph.specificity[n] = name_specificity(texts.at(graph.ids[n])) * (graph.provided[n] ? kProvidedWeight : 1.0);
+    const std::string_view text = texts.at(graph.ids[n]);
+    text_size[n] = text.size();
+    graph.specificity[n] = name_specificity(text) * (graph.provided[n] ? kProvidedWeight : 1.0);
     const double declarers = static_cast<double>(graph.declarers.count(n));
     graph.weight[n] = graph.specificity[n] * std::min(1.0, kCommonDeclarers / declarers);
   }
@@ -176,7 +188,7 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   // Uses of a name of another language count for a distinctive one only.
   const auto reaches = [&](std::size_t u, std::uint32_t n) {
     if (family[u] == name_family[n] || family[u] == kAnyLanguage) return true;
-    return texts.at(graph.ids[n]).size() >= kCrossLanguageName && few_declarers(n);
+    return text_size[n] >= kCrossLanguageName && few_declarers(n);
   };
   // A name that says which file a use means: whole, not provided, and
   // declared in few files.
@@ -185,39 +197,43 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   };
 
   graph.out_weight.assign(nodes, 0.0);
-  std::vector<std::uint32_t> told;  // the entries declaring a telling name the user uses
+  std::vector<std::uint32_t> told;     // the entries declaring a telling name the user uses
+  std::vector<std::uint32_t> reached;  // the names the user's uses reach, ascending
   for (std::size_t u = 0; u < nodes; ++u) {
     if (records[u].uses != nullptr) {
       const std::vector<NameId>& used = records[u].uses->names;
-      // Both lists ascending: merges find the declared names this file uses.
-      const auto each_used_name = [&](auto&& visit) {
-        std::size_t d = 0;
-        for (NameId name : used) {
-          while (d < names && graph.ids[d] < name) ++d;
-          if (d == names) break;
-          for (std::size_t n = d; n < names && graph.ids[n] == name; ++n) {
-            if (reaches(u, static_cast<std::uint32_t>(n))) visit(static_cast<std::uint32_t>(n));
-          }
+      // Both lists ascending: one merge finds the declared names this file
+      // uses. A file uses a few of the tree's names, so the merge searches
+      // ahead in the names rather than stepping through every one of them
+      // (stepping was most of the graph's cost on tokio).
+      reached.clear();
+      auto d = graph.ids.begin();
+      for (NameId name : used) {
+        d = std::lower_bound(d, graph.ids.end(), name);
+        if (d == graph.ids.end()) break;
+        for (auto n = d; n != graph.ids.end() && *n == name; ++n) {
+          const auto index = static_cast<std::uint32_t>(n - graph.ids.begin());
+          if (reaches(u, index)) reached.push_back(index);
         }
-      };
+      }
       told.clear();
-      each_used_name([&](std::uint32_t n) {
+      for (std::uint32_t n : reached) {
         if (telling(n)) told.insert(told.end(), graph.declarers.begin(n), graph.declarers.end(n));
-      });
+      }
       std::sort(told.begin(), told.end());
-      each_used_name([&](std::uint32_t n) {
+      for (std::uint32_t n : reached) {
         const bool declares = u < files.size() && graph.declarers.holds(n, static_cast<std::uint32_t>(u));
-        if (declares && graph.declarers.count(n) == 1) return;  // only its own
+        if (declares && graph.declarers.count(n) == 1) continue;  // only its own
         if (graph.provided[n]) {
           const std::uint32_t declarer = *graph.declarers.begin(n);
           const bool beside = family[u] == name_family[n] &&
-                              beside_or_below(records[u].path, records[declarer].path);
-          if (!beside && !std::binary_search(told.begin(), told.end(), declarer)) return;
+                              beside_or_below(records[u].path, records[declarer].path, directory[declarer]);
+          if (!beside && !std::binary_search(told.begin(), told.end(), declarer)) continue;
         }
         graph.used.items.push_back(n);
         graph.own_use.push_back(declares ? 1 : 0);
         graph.out_weight[u] += graph.weight[n];
-      });
+      }
     }
     graph.used.close_row();
   }
