@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace brevlo {
 namespace {
@@ -31,14 +32,29 @@ bool says_generated(std::string_view text) {
 // At least a kilobyte, and more than half of it in long lines.
 bool looks_minified(std::string_view text) {
   if (text.size() < 1024) return false;
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   std::size_t in_long_lines = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end - start > kLongLine) in_long_lines += end - start;
+  std::size_t start = 0;
+  // Every text of a run is read here, and hand-written code has lines of a
+  // few dozen bytes: rather than find each line's end, one look backwards
+  // over the kLongLine + 1 bytes ahead passes every short line among them.
+  // A line holding no line feed there is a long one. Once the lines left
+  // cannot make the half, the answer is known.
+  while (start < size && in_long_lines + (size - start) > size / 2) {
+    const std::size_t window = std::min(kLongLine + 1, size - start);
+    const void* last_feed = memrchr(data + start, '\n', window);
+    if (last_feed != nullptr) {
+      start = static_cast<std::size_t>(static_cast<const char*>(last_feed) - data) + 1;
+      continue;
+    }
+    if (window <= kLongLine) break;  // the last line, a short one
+    const void* feed = std::memchr(data + start + window, '\n', size - start - window);
+    const std::size_t end = feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - data) : size;
+    in_long_lines += end - start;
     start = end + 1;
   }
-  return in_long_lines > text.size() / 2;
+  return in_long_lines > size / 2;
 }
 
 }  // namespace

@@ -27,6 +27,10 @@ TEST(KeepDistinct, SortsAndDropsRepeats) {
 
 TEST(NoteMachineMade, GeneratedAndMinifiedText) {
   const std::string long_line(600, 'x');
+  // A line of `bytes` bytes and its line feed.
+  const auto line_of = [](std::size_t bytes) { return std::string(bytes, 'y') + "\n"; };
+  std::string short_600;
+  for (int i = 0; i < 6; ++i) short_600 += line_of(99);
   std::string lines;
   for (int i = 0; i < 40; ++i) lines += "let value = compute(i);\n";
   struct Case {
@@ -42,6 +46,13 @@ TEST(NoteMachineMade, GeneratedAndMinifiedText) {
       {"one long line in a file of short ones", long_line + "\n" + lines + lines, false, false},
       {"mostly long lines", long_line + "\n" + long_line + "\n" + lines, false, true},
       {"a long line in a small file", long_line, false, false},
+      {"lines of 500 bytes are not long", line_of(500) + line_of(500) + line_of(500), false, false},
+      {"lines of 501 bytes are", line_of(501) + line_of(501) + line_of(501), false, true},
+      {"a long last line without a line feed", lines + std::string(1000, 'x'), false, true},
+      {"half the text in long lines is not most", short_600 + long_line, false, false},
+      {"a byte more than half is", short_600.substr(1) + long_line, false, true},
+      {"long lines after short ones", lines + lines + long_line + "\n" + long_line + "\n" + long_line + "\n" + long_line,
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
