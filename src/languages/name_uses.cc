@@ -1,6 +1,7 @@
 #include "languages/name_uses.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -85,6 +86,36 @@ void note_machine_made(std::string_view text, FileUses& uses) {
 void keep_distinct(std::vector<NameId>& names) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+void keep_distinct(std::vector<NameId>& names, std::vector<NameId>& table) {
+  // Below this, sorting them all costs no more than the table.
+  constexpr std::size_t kFewNames = 64;
+  if (names.size() < kFewNames) {
+    keep_distinct(names);
+    return;
+  }
+  // At most half full, 0 marking a free slot (the name 0 is noted apart).
+  const int bits = static_cast<int>(std::bit_width(names.size() * 2 - 1));
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  table.assign(mask + 1, 0);
+  bool zero = false;
+  std::size_t kept = 0;
+  for (const NameId name : names) {
+    if (name == 0) {
+      if (!zero) names[kept++] = name;
+      zero = true;
+      continue;
+    }
+    // The high bits of a Fibonacci product: FNV's low bits mix poorly.
+    std::size_t at = static_cast<std::size_t>((name * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+    while (table[at] != 0 && table[at] != name) at = (at + 1) & mask;
+    if (table[at] == name) continue;
+    table[at] = name;
+    names[kept++] = name;
+  }
+  names.resize(kept);
+  std::sort(names.begin(), names.end());
 }
 
 }  // namespace brevlo

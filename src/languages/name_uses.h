@@ -29,4 +29,9 @@ void note_machine_made(std::string_view text, FileUses& uses);
 // Sorts `names` and drops repeats, keeping its storage.
 void keep_distinct(std::vector<NameId>& names);
 
+// The same, for the uses of a text: most of its names come again and again,
+// so the repeats are dropped first through a hash table in `table` (storage
+// kept by the caller from text to text), and only the distinct names sorted.
+void keep_distinct(std::vector<NameId>& names, std::vector<NameId>& table);
+
 }  // namespace brevlo

@@ -339,12 +339,13 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   note_containers(text, extracted.extents);
   drop_names_within(not_uses, use_starts, names);
   // Sorted and each once in the kept storage; the result gets its exact size.
-  keep_distinct(names);
+  keep_distinct(names, distinct_table_);
   extracted.uses.names.assign(names.begin(), names.end());
   constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   if (found.capacity() * sizeof(FoundSymbol) > kKeptBytes) std::vector<FoundSymbol>().swap(found);
   if (names.capacity() * sizeof(NameId) > kKeptBytes) std::vector<NameId>().swap(names);
   if (use_starts.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(use_starts);
+  if (distinct_table_.capacity() * sizeof(NameId) > kKeptBytes) std::vector<NameId>().swap(distinct_table_);
   return extracted;
 }
 

@@ -90,6 +90,7 @@ class SymbolExtractor {
   std::vector<std::size_t> enclosing_;
   std::vector<std::uint32_t> use_starts_;  // where each of found_names_ starts
   std::vector<ByteRange> not_uses_;        // nodes whose names are not uses
+  std::vector<NameId> distinct_table_;     // keep_distinct's table for the uses
 };
 
 // One-off extraction with a fresh parser.

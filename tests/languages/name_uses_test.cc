@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,29 @@ TEST(KeepDistinct, SortsAndDropsRepeats) {
   std::vector<NameId> none;
   keep_distinct(none);
   EXPECT_TRUE(none.empty());
+}
+
+// With its table, against sorting them all; one table for every call, as
+// an extractor keeps it from text to text, across both sides of the size at
+// which it starts to be used, with the name 0 and names equal in their low
+// or high bits among them.
+TEST(KeepDistinct, WithTableAsWithoutOne) {
+  std::mt19937_64 random(7);
+  std::vector<NameId> table;
+  for (std::size_t size : {0, 1, 63, 64, 65, 500, 5000, 70}) {
+    SCOPED_TRACE(size);
+    std::vector<NameId> pool(size / 3 + 1);
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      pool[i] = i % 3 == 0 ? random() : i % 3 == 1 ? random() << 32 : random() >> 32;
+    }
+    pool[0] = 0;
+    std::vector<NameId> names(size);
+    for (NameId& name : names) name = pool[random() % pool.size()];
+    std::vector<NameId> expected = names;
+    keep_distinct(expected);
+    keep_distinct(names, table);
+    EXPECT_EQ(names, expected);
+  }
 }
 
 TEST(NoteMachineMade, GeneratedAndMinifiedText) {
