@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 namespace brevlo {
@@ -121,8 +120,15 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   for (std::size_t u = 0; u < nodes; ++u) directory[u] = directory_bytes(records[u].path);
 
   NameGraph graph;
+  std::size_t symbols = 0;
+  for (const FileEntry& file : files) symbols += file.symbols.size();
   std::vector<Declaration> declarations;
-  std::unordered_map<NameId, std::string_view> texts;
+  declarations.reserve(symbols);
+  // Each declaration's id and text in the order of the files; sorted stably
+  // by id below, so that an id's text is its first declaration's, should two
+  // texts share an id. (A hash map of them cost an allocation per name.)
+  std::vector<std::pair<NameId, std::string_view>> texts;
+  texts.reserve(symbols);
   for (std::uint32_t f = 0; f < files.size(); ++f) {
     for (const SymbolEntry& symbol : files[f].symbols) {
       const NameId id = name_id(symbol.name);
@@ -131,9 +137,10 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
       const bool provides = provided != nullptr && language[f] && provided(*language[f], symbol.name) &&
                             file_stem(records[f].path) != symbol.name;
       declarations.push_back(Declaration{id, family[f], provides ? f : kWholeLanguage, f});
-      texts.try_emplace(id, symbol.name);
+      texts.emplace_back(id, symbol.name);
     }
   }
+  std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::sort(declarations.begin(), declarations.end());
   declarations.erase(std::unique(declarations.begin(), declarations.end()), declarations.end());
 
@@ -173,10 +180,12 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   }
   graph.specificity.resize(names);
   graph.weight.resize(names);
+  auto text_at = texts.begin();  // every name's id is among them, both ascending
   for (std::uint32_t n = 0; n < names; ++n) {
     name_family[n] = family[*graph.declarers.begin(n)];
     graph.text_declarers[n] = graph.text_declarers[graph.first[n]];
-    const std::string_view text = texts.at(graph.ids[n]);
+    while (text_at->first != graph.ids[n]) ++text_at;
+    const std::string_view text = text_at->second;
     text_size[n] = text.size();
     graph.specificity[n] = name_specificity(text) * (graph.provided[n] ? kProvidedWeight : 1.0);
     const double declarers = static_cast<double>(graph.declarers.count(n));
