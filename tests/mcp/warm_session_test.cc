@@ -172,12 +172,14 @@ void build_fixture(const TempTree& tree) {
 }
 constexpr std::size_t kFixtureFiles = 12;
 
+// A server's cache and watch, as the warm tests run it.
+struct Config {
+  const char* name;
+  std::uint64_t cache_bytes;
+  TreeWatch::Mode watch = TreeWatch::Mode::On;
+};
+
 TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
-  struct Config {
-    const char* name;
-    std::uint64_t cache_bytes;
-    TreeWatch::Mode watch = TreeWatch::Mode::On;
-  };
   // A cap of 1500 bytes holds a few of the fixture's entries: every request
   // evicts. A watch taken for overflowed walks every tree again.
   const Config configs[] = {{"default cache", std::uint64_t{1} << 30},
@@ -257,11 +259,6 @@ TEST(WarmSession, EveryAnswerEqualsAFreshMapOfTheTreeAsItStands) {
 // call, and the edits show. On a watched tree a new focus ranks only what the
 // focus adds: the tree is ranked once per state of it.
 TEST(WarmSession, ChangingFocusBetweenEdits) {
-  struct Config {
-    const char* name;
-    std::uint64_t cache_bytes;
-    TreeWatch::Mode watch = TreeWatch::Mode::On;
-  };
   const Config configs[] = {{"default cache", std::uint64_t{1} << 30},
                             {"tight cap", 1500},
                             {"watch forced to overflow", std::uint64_t{1} << 30, TreeWatch::Mode::Overflowing}};
