@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "discovery/git_history.h"
@@ -45,9 +46,21 @@ int main(int argc, char** argv) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
   };
+  // A digest of what was read (FNV-1a over the commits' ages, counts and
+  // paths), so that two builds of the reader can be held to the same history.
+  std::uint64_t digest = 14695981039346656037ull;
+  auto mix = [&digest](std::string_view bytes) {
+    for (unsigned char byte : bytes) digest = (digest ^ byte) * 1099511628211ull;
+    digest = (digest ^ 0xff) * 1099511628211ull;
+  };
   std::size_t pairs = 0;
-  for (const auto& commit : history.commits) pairs += commit.files.size();
-  std::printf("head %.2f ms, read %.1f ms (median of %d): %zu commits kept, %zu paths, %zu file entries\n",
-              median(head_ms), median(read_ms), rounds, history.commits.size(), history.paths.size(), pairs);
+  for (const auto& commit : history.commits) {
+    pairs += commit.files.size();
+    mix(std::to_string(commit.age) + " " + std::to_string(commit.touched));
+    for (std::uint32_t file : commit.files) mix(history.paths[file]);
+  }
+  std::printf("head %.2f ms, read %.1f ms (median of %d): %zu commits kept, %zu paths, %zu file entries, digest %016llx\n",
+              median(head_ms), median(read_ms), rounds, history.commits.size(), history.paths.size(), pairs,
+              static_cast<unsigned long long>(digest));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace brevlo {
@@ -21,11 +22,10 @@ class LibraryUse {
  public:
   LibraryUse() {
     git_libgit2_init();
-    // The library keeps up to 256 MiB of objects by default; a read of the
-    // history meets each tree twice in a row (a commit's, then as its
-    // child's parent's), so a small cache serves it as well and keeps the
-    // process's peak memory near that of a map without history.
-    git_libgit2_opts(GIT_OPT_SET_CACHE_MAX_SIZE, static_cast<ssize_t>(16) << 20);
+    // No object cache: the read keeps itself the few trees it meets again
+    // (TreeReader). The library's cache, filled and trimmed on every object
+    // read, cost more time than it saved and 8 MiB of peak memory.
+    git_libgit2_opts(GIT_OPT_ENABLE_CACHING, 0);
     // Every object read is hashed again to check it by default; the history
     // is a hint, and an object damaged in a way its compression does not
     // catch costs a hint, never a wrong map.
@@ -60,21 +60,55 @@ std::string canonical(const char* path) {
   return text;
 }
 
+// The trees of the commit being compared and of the one compared before it.
+// Walking back a line of history, a commit's parent is the next commit
+// compared, and the parent's trees met now are met again then as that
+// commit's own: kept, each is inflated once rather than twice.
+class TreeReader {
+ public:
+  explicit TreeReader(git_repository* repository) : repository_(repository) {}
+
+  // The tree `id` names, or null when it cannot be read.
+  const git_tree* read(const git_oid& id) {
+    for (const auto& [kept_id, tree] : fresh_) {
+      if (git_oid_equal(&kept_id, &id)) return tree.get();
+    }
+    for (auto& [kept_id, tree] : kept_) {
+      if (tree && git_oid_equal(&kept_id, &id)) {
+        fresh_.emplace_back(kept_id, std::move(tree));
+        return fresh_.back().second.get();
+      }
+    }
+    git_tree* raw = nullptr;
+    if (git_tree_lookup(&raw, repository_, &id) != 0) return nullptr;
+    fresh_.emplace_back(id, Tree(raw));
+    return raw;
+  }
+
+  // The trees read since the last call are kept for the next commit; those
+  // read before are let go.
+  void next_commit() {
+    kept_.swap(fresh_);
+    fresh_.clear();
+  }
+
+ private:
+  git_repository* repository_;
+  // A commit of a few files meets a few dozen trees at most: a list searched
+  // in order beats a hash table.
+  std::vector<std::pair<git_oid, Tree>> kept_;
+  std::vector<std::pair<git_oid, Tree>> fresh_;
+};
+
 // The files that differ between two trees, gathered while they fit a
 // commit of a few files.
 struct ChangedFiles {
-  git_repository* repository = nullptr;
+  TreeReader* trees = nullptr;
   std::uint32_t most = 0;
   std::vector<std::string> paths;
   bool too_many = false;
   bool unreadable = false;
 };
-
-Tree lookup_tree(git_repository* repository, const git_tree_entry* entry) {
-  git_tree* raw = nullptr;
-  if (git_tree_lookup(&raw, repository, git_tree_entry_id(entry)) != 0) return nullptr;
-  return Tree(raw);
-}
 
 bool is_tree(const git_tree_entry* entry) { return entry != nullptr && git_tree_entry_type(entry) == GIT_OBJECT_TREE; }
 
@@ -92,13 +126,13 @@ void compare_entries(ChangedFiles& changed, const git_tree_entry* before, const 
   const std::size_t length = base.size();
   base += git_tree_entry_name(before != nullptr ? before : after);
   if (is_tree(before) || is_tree(after)) {
-    Tree old_tree = is_tree(before) ? lookup_tree(changed.repository, before) : nullptr;
-    Tree new_tree = is_tree(after) ? lookup_tree(changed.repository, after) : nullptr;
-    if ((is_tree(before) && !old_tree) || (is_tree(after) && !new_tree)) {
+    const git_tree* old_tree = is_tree(before) ? changed.trees->read(*git_tree_entry_id(before)) : nullptr;
+    const git_tree* new_tree = is_tree(after) ? changed.trees->read(*git_tree_entry_id(after)) : nullptr;
+    if ((is_tree(before) && old_tree == nullptr) || (is_tree(after) && new_tree == nullptr)) {
       changed.unreadable = true;
     } else {
       base += '/';
-      compare_trees(changed, old_tree.get(), new_tree.get(), base);
+      compare_trees(changed, old_tree, new_tree, base);
       base.pop_back();
     }
   }
@@ -144,12 +178,6 @@ struct QueuedCommit {
   }
 };
 
-Tree tree_of(const git_commit* commit) {
-  git_tree* raw = nullptr;
-  if (git_commit_tree(&raw, commit) != 0) return nullptr;
-  return Tree(raw);
-}
-
 }  // namespace
 
 std::optional<RepositoryHead> find_repository_head(const std::string& resolved_root) {
@@ -191,42 +219,58 @@ ChangeHistory read_change_history(const RepositoryHead& head, const HistoryLimit
   // Newest first by commit time, ties by id, as `git log` orders them. The
   // walk is this loop rather than the library's, which gives up at the first
   // parent it cannot read: a shallow clone's boundary or a partial copy then
-  // ends a line of history, not the whole read.
+  // ends a line of history, not the whole read. Each commit is read once,
+  // when it is queued, and kept until it is taken.
   std::priority_queue<QueuedCommit> queue;
   std::unordered_set<std::string> queued;
+  std::unordered_map<std::string, Commit> waiting;
+  auto key_of = [](const git_oid& id) { return std::string(reinterpret_cast<const char*>(id.id), GIT_OID_RAWSZ); };
   auto enqueue = [&](const git_oid& id) {
-    if (!queued.emplace(reinterpret_cast<const char*>(id.id), GIT_OID_RAWSZ).second) return;
+    std::string key = key_of(id);
+    if (!queued.insert(key).second) return;
     git_commit* raw = nullptr;
     if (git_commit_lookup(&raw, repository.get(), &id) != 0) return;
     queue.push(QueuedCommit{.time = git_commit_time(raw), .id = id});
-    git_commit_free(raw);
+    waiting.emplace(std::move(key), Commit(raw));
   };
   enqueue(start);
 
-  ChangedFiles changed{.repository = repository.get(), .most = limits.most_files, .paths = {}};
+  TreeReader trees(repository.get());
+  ChangedFiles changed{.trees = &trees, .most = limits.most_files, .paths = {}};
   std::string base;
   std::unordered_map<std::string, std::uint32_t> path_ids;
   std::vector<std::uint32_t> files;
   for (std::uint32_t age = 0; age < limits.commits && !queue.empty(); ++age) {
     const git_oid id = queue.top().id;
     queue.pop();
-    git_commit* raw = nullptr;
-    if (git_commit_lookup(&raw, repository.get(), &id) != 0) continue;
-    Commit commit(raw);
+    const auto taken = waiting.find(key_of(id));
+    const Commit commit = std::move(taken->second);
+    waiting.erase(taken);
     const unsigned parents = git_commit_parentcount(commit.get());
     for (unsigned p = 0; p < parents; ++p) enqueue(*git_commit_parent_id(commit.get(), p));
     if (parents != 1) continue;
-    git_commit* raw_parent = nullptr;
-    if (git_commit_parent(&raw_parent, commit.get(), 0) != 0) continue;
-    Commit parent(raw_parent);
-    Tree before = tree_of(parent.get());
-    Tree after = tree_of(commit.get());
-    if (!before || !after) continue;
+    // The parent is waiting unless the walk took it already (a parent dated
+    // after its child) or it cannot be read.
+    Commit looked_up;
+    const git_commit* parent = nullptr;
+    if (const auto queued_parent = waiting.find(key_of(*git_commit_parent_id(commit.get(), 0)));
+        queued_parent != waiting.end()) {
+      parent = queued_parent->second.get();
+    } else {
+      git_commit* raw_parent = nullptr;
+      if (git_commit_parent(&raw_parent, commit.get(), 0) != 0) continue;
+      looked_up.reset(raw_parent);
+      parent = raw_parent;
+    }
+    const git_tree* before = trees.read(*git_commit_tree_id(parent));
+    const git_tree* after = before != nullptr ? trees.read(*git_commit_tree_id(commit.get())) : nullptr;
+    if (before == nullptr || after == nullptr) continue;
 
     changed.paths.clear();
     changed.too_many = changed.unreadable = false;
     base.clear();
-    compare_trees(changed, before.get(), after.get(), base);
+    compare_trees(changed, before, after, base);
+    trees.next_commit();
     if (changed.unreadable || changed.too_many) continue;
 
     files.clear();
