@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cache/history_cache.h"
+#include "common/thread_count.h"
 #include "discovery/git_history.h"
 #include "discovery/root.h"
 #include "discovery/tree_watch.h"
@@ -79,8 +80,15 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
       path = std::move(*below);
     }
     // The history is read on a thread of its own while the tree is walked
-    // and parsed, which do not need it.
-    if (reads_history) history = std::async(std::launch::async, load_history, *resolved, options.history);
+    // and parsed, which do not need it. A run on one thread reads it on that
+    // thread, after the parse: once a second thread exists, glibc's
+    // allocator takes its locked path for every allocation of the parse,
+    // and on tokio the second thread cost 4% more CPU than the read itself.
+    if (reads_history) {
+      const unsigned threads = options.threads != 0 ? options.threads : available_cpus();
+      history = std::async(threads == 1 ? std::launch::deferred : std::launch::async, load_history, *resolved,
+                           options.history);
+    }
   }
   // A map shows no extents, and one ranked by references no more of a
   // signature than the ranking reads.

@@ -154,14 +154,20 @@ TEST(RankByReferences, WithHistoryFilesChangedLatelyComeFirst) {
                                 "beta_task()\n# " + std::to_string(i) + "\n");
     ASSERT_TRUE(repository.run("add -A && git commit -q -m again"));
   }
-  const auto first_two = [&](bool history) {
+  const auto first_two = [&](bool history, unsigned threads) {
+    IndexOptions options;
+    options.threads = threads;
     Result<FittedMap> fitted = build_context_map(
-        tree.path("r"), kEverything, RankingRequest{.ranking = Ranking::References, .history = history}, IndexOptions{});
+        tree.path("r"), kEverything, RankingRequest{.ranking = Ranking::References, .history = history}, options);
     EXPECT_TRUE(fitted.ok());
     return fitted.ok() ? outline(fitted->map).substr(0, 38) : std::string();
   };
-  EXPECT_EQ(first_two(false), "src/alpha.py:alpha_task|src/beta.py:be");
-  EXPECT_EQ(first_two(true), "src/beta.py:beta_task|src/alpha.py:alp");
+  // One thread reads the history itself, more read it beside the parse.
+  for (unsigned threads : {1u, 2u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(first_two(false, threads), "src/alpha.py:alpha_task|src/beta.py:be");
+    EXPECT_EQ(first_two(true, threads), "src/beta.py:beta_task|src/alpha.py:alp");
+  }
 }
 
 // Every top-level directory gives its best declaration before any gives a
