@@ -12,11 +12,12 @@ namespace brevlo {
 // history read from one HEAD is the same on any machine at any load.
 struct HistoryLimits {
   // The newest commits walked from HEAD, merges and large commits included.
-  // On a 27,000-file tree with deep folders a commit costs about 0.3 ms to
-  // compare with its parent: 1,000 commits cost about 5% of the tree's cold
-  // map, 5,000 about 30%. Older commits weigh little in the co-change
-  // weights anyway.
-  std::uint32_t commits = 1000;
+  // Each costs a few hundredths of a millisecond to compare with its parent
+  // (tokio), up to a few tenths on a tree of deep folders: 500 take about
+  // 30 ms of CPU on tokio, whose cold map takes about 1 s on one thread. Past
+  // 500 the task benchmark's focused maps showed no more of the files a
+  // change needed on six repositories; older commits weigh half or less.
+  std::uint32_t commits = 500;
   // A commit that changed more files than this (a rename of a folder, a
   // formatting pass, a release) says little about which files belong
   // together, and is passed over.
