@@ -125,8 +125,13 @@ void MemoryCache::end_run(const std::string& resolved_root, const LanguageSelect
   for (auto entry = entries_.lower_bound(resolved_root);
        entry != entries_.end() && entry->first.starts_with(resolved_root);) {
     auto next = std::next(entry);
-    const bool unread_language = language_for_path(entry->first) && !read.language_for_path(entry->first);
-    if (entry->second.run != run_ && is_at_or_below(resolved_root, entry->first) && !unread_language) erase(entry);
+    // Languages are looked at last: on an unchanged tree the run found every
+    // entry, and two lookups by extension per entry were much of what ending
+    // it cost.
+    if (entry->second.run != run_ && is_at_or_below(resolved_root, entry->first) &&
+        !(language_for_path(entry->first) && !read.language_for_path(entry->first))) {
+      erase(entry);
+    }
     entry = next;
   }
 }
