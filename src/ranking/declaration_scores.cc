@@ -72,6 +72,7 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
     result.repeat_share[n] = std::min(1.0, 1 / (declarers_weight[n] * first_share(declarers_weight[n])));
   }
   std::vector<std::uint32_t> repeats;
+  std::vector<std::uint8_t> tiers;  // per symbol of the file at hand
   // Per first name of a text: 1 + the last file whose list took it, so that
   // finding a file's repeated names allocates nothing.
   std::vector<std::uint32_t> taken_by(graph.ids.size(), 0);
@@ -93,13 +94,15 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
     }
     sorted[f].resize(symbols.size());
     std::iota(sorted[f].begin(), sorted[f].end(), 0);
-    const auto tier = [&](std::uint32_t s) {
-      if (focused.is_mentioned(name_index[f][s])) return 0;
-      return symbols[s].name.size() > kShortName ? 1 : 2;
-    };
+    // Each symbol's tier once, not twice per comparison.
+    tiers.resize(symbols.size());
+    for (std::size_t s = 0; s < symbols.size(); ++s) {
+      tiers[s] = focused.is_mentioned(name_index[f][s]) ? 0 : symbols[s].name.size() > kShortName ? 1 : 2;
+    }
+    const std::vector<double>& file_scores = scores[f];
     std::stable_sort(sorted[f].begin(), sorted[f].end(), [&](std::uint32_t a, std::uint32_t b) {
-      if (tier(a) != tier(b)) return tier(a) < tier(b);
-      if (scores[f][a] != scores[f][b]) return scores[f][a] > scores[f][b];
+      if (tiers[a] != tiers[b]) return tiers[a] < tiers[b];
+      if (file_scores[a] != file_scores[b]) return file_scores[a] > file_scores[b];
       if (symbols[a].name != symbols[b].name) return symbols[a].name < symbols[b].name;
       return symbols[a].line < symbols[b].line;
     });
