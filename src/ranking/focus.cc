@@ -1,5 +1,6 @@
 #include "ranking/focus.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <unordered_set>
 
@@ -24,12 +25,37 @@ void for_path_and_folders(std::string_view path, Visit visit) {
   }
 }
 
+// Whether `place` (a path, or a folder; "" is the root) is `path` or a
+// folder above it.
+bool place_holds(std::string_view place, std::string_view path) {
+  return place.empty() ||
+         (path.starts_with(place) && (path.size() == place.size() || path[place.size()] == '/'));
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> paths_in_focus(std::span<const std::string_view> paths,
                                          std::span<const std::string> focus) {
   std::vector<std::uint8_t> in_focus(paths.size(), 0);
   if (focus.empty() || paths.empty()) return in_focus;
+  if (focus.size() <= kFocusPathsSearched) {
+    // A request's usual focus is a file or two: the paths are searched for
+    // each place, which costs less than a table of every folder of the tree.
+    std::vector<std::string_view> targets;
+    for (const std::string& given : focus) {
+      for_path_and_folders(given, [&](std::string_view place) {
+        const bool held = std::any_of(paths.begin(), paths.end(),
+                                      [&](std::string_view path) { return place_holds(place, path); });
+        if (held) targets.push_back(place);
+        return !held;
+      });
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      in_focus[i] = std::any_of(targets.begin(), targets.end(),
+                                [&](std::string_view place) { return place_holds(place, paths[i]); });
+    }
+    return in_focus;
+  }
   // Every path and every folder that holds one.
   std::unordered_set<std::string_view> held;
   for (const std::string_view path : paths) {

@@ -29,6 +29,10 @@ struct Focus {
 inline constexpr std::size_t kMaxMentionBytes = std::size_t{4} << 20;
 inline constexpr std::size_t kMaxFocusPaths = 10'000;
 
+// Up to this many focus paths, paths_in_focus searches the paths for each
+// of them and the folders above it; more go through a table of every folder.
+inline constexpr std::size_t kFocusPathsSearched = 8;
+
 // Per path of `paths` (relative to the root, "/"-separated), whether it lies
 // at or below one of the `focus` paths. A focus path below which no path
 // lies stands for the nearest directory above it below which some do ("" is

@@ -61,6 +61,13 @@ TEST(PathsInFocus, FilesAndFoldersAndTheNearestFolderThatHoldsFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(paths_in_focus(paths, c.focus), c.expected);
+    // Past kFocusPathsSearched the focus paths are found another way; each
+    // repeated as often must give the same.
+    std::vector<std::string> repeated;
+    while (!c.focus.empty() && repeated.size() <= kFocusPathsSearched) {
+      repeated.insert(repeated.end(), c.focus.begin(), c.focus.end());
+    }
+    EXPECT_EQ(paths_in_focus(paths, repeated), c.expected) << "repeated " << repeated.size() << " times";
   }
 }
 
