@@ -27,9 +27,13 @@ namespace brevlo {
 
 namespace {
 
-// A recognised file of the walk, by its place in the walk.
+// A recognised file of the walk, by its place in the walk. Results are kept
+// by its place among the recognised files, `slot`: a tree holds many more
+// files than it has code, and a warm run's time is short enough that
+// clearing a result per file walked showed in it.
 struct Recognised {
   std::size_t walk_index;
+  std::size_t slot;
   Language language;
   std::uint64_t size;  // at the walk; 0 when it had vanished
 };
@@ -84,14 +88,14 @@ class IndexingWork final : public PoolWork {
       state->parses = &parses_;
     }
     const Recognised& file = order_[item];
-    results_[file.walk_index] = index_file(files_[file.walk_index].path, file.language, *state, gathering_, cache_);
+    results_[file.slot] = index_file(files_[file.walk_index].path, file.language, *state, gathering_, cache_);
     // A parse cut short by the flag gives part of the file: the flag stays
     // raised, so it is seen here and the result goes unused.
-    if (!cancelled(cancellation_)) read_[file.walk_index] = 1;
+    if (!cancelled(cancellation_)) read_[file.slot] = 1;
   }
 
   void finished(std::size_t item) override {
-    const std::size_t slot = order_[item].walk_index;
+    const std::size_t slot = order_[item].slot;
     if (read_[slot]) indexed_.add(results_[slot], progress_);
   }
 
@@ -110,8 +114,7 @@ class IndexingWork final : public PoolWork {
   ParseBudget parses_;
 };
 
-// The IndexedFile of every file of `order` into its walk index's slot of
-// `results`, on `workers` threads. Largest files first: a multi-megabyte file
+// The IndexedFile of every file of `order` into its slot of `results`, on `workers` threads. Largest files first: a multi-megabyte file
 // taken last would keep one core parsing while the others have nothing left.
 PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
                            const Gathering& gathering, ExtractionCache* cache, const IndexOptions& options,
@@ -143,8 +146,8 @@ std::vector<Recognised> look_up(ExtractionCache& cache, const Gathering& gatheri
       cached = cache.find_handed(walked.path, *walked.status, gathering, options.handed);
     }
     if (cached) {
-      results[file.walk_index] = std::move(*cached);
-      indexed.add(results[file.walk_index], options.progress);
+      results[file.slot] = std::move(*cached);
+      indexed.add(results[file.slot], options.progress);
     } else {
       to_read.push_back(file);
     }
@@ -157,12 +160,13 @@ unsigned worker_count(const IndexOptions& options) {
   return options.threads != 0 ? options.threads : available_cpus();
 }
 
-// The tree of a finished run: every recognised file's result, in walk order.
+// The tree of a finished run: every recognised file's result, in walk order
+// (`recognised` is).
 void assemble_tree(const std::string& resolved_root, const std::vector<WalkedFile>& files,
                    const std::vector<Recognised>& recognised, const Gathering& gathering, bool extents,
                    std::vector<IndexedFile>& results, IndexedTree& tree) {
   for (const Recognised& file : recognised) {
-    IndexedFile& result = results[file.walk_index];
+    IndexedFile& result = results[file.slot];
     if (result.symbols.empty()) {
       if (!result.uses.names.empty()) {
         tree.other_uses.push_back(std::move(result.uses));
@@ -257,12 +261,11 @@ class IndexingDuringWalk final : public WalkProgress {
   // results, both by place in `files`.
   void results_for(const std::vector<WalkedFile>& files, std::vector<Recognised>& recognised,
                    std::vector<IndexedFile>& results) {
-    results.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
       const auto at = by_path_.find(files[i].path);
       if (at == by_path_.end()) continue;
-      recognised.push_back(Recognised{i, at->second->language, 0});
-      results[i] = std::move(at->second->result);
+      recognised.push_back(Recognised{i, recognised.size(), at->second->language, 0});
+      results.push_back(std::move(at->second->result));
     }
   }
 
@@ -353,11 +356,11 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::optional<Language> language = languages.language_for_path(files[i].path);
     if (!language) continue;
-    recognised.push_back(Recognised{i, *language, files[i].status ? files[i].status->size : 0});
+    recognised.push_back(Recognised{i, recognised.size(), *language, files[i].status ? files[i].status->size : 0});
   }
   if (options.progress != nullptr) options.progress->collected(recognised.size());
 
-  std::vector<IndexedFile> results(files.size());
+  std::vector<IndexedFile> results(recognised.size());
   Indexed indexed;
   ExtractionCache* cache = options.cache;
   std::vector<Recognised> to_read;
@@ -369,8 +372,8 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   }
 
   IndexedTree tree;
-  // Which files of to_read were read whole, by walk index.
-  std::vector<char> read(files.size(), 0);
+  // Which files of to_read were read whole, by slot.
+  std::vector<char> read(recognised.size(), 0);
   unsigned workers = worker_count(options);
   if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
@@ -380,10 +383,10 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     worker.largest_file_bytes = options.largest_file_bytes;
     for (const Recognised& file : to_read) {
       if (cancelled(options.cancellation)) break;
-      results[file.walk_index] = index_file(files[file.walk_index].path, file.language, worker, gathering, cache);
+      results[file.slot] = index_file(files[file.walk_index].path, file.language, worker, gathering, cache);
       if (cancelled(options.cancellation)) break;
-      read[file.walk_index] = 1;
-      indexed.add(results[file.walk_index], options.progress);
+      read[file.slot] = 1;
+      indexed.add(results[file.slot], options.progress);
     }
   } else {
     tree.pool = index_in_pool(files, to_read, workers, gathering, cache, options, results, read, indexed);
@@ -394,7 +397,7 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
     // What was read whole is exact however the run ends; a cancelled run
     // saw only part of the tree, so it cannot tell which entries are gone.
     for (const Recognised& file : to_read) {
-      if (read[file.walk_index]) cache->store(files[file.walk_index].path, results[file.walk_index], gathering);
+      if (read[file.slot]) cache->store(files[file.walk_index].path, results[file.slot], gathering);
     }
     if (!tree.cancelled) cache->end_run(resolved_root, languages);
   }
