@@ -41,6 +41,11 @@ TEST(LanguageProvides, NamesOfEachLanguage) {
       {Language::Rust, "ptr", true},  // a module of std: `use std::ptr`
       {Language::Rust, "hash_map", true},
       {Language::Rust, "bool", true},  // a primitive type, beside `u8` and `str`
+      {Language::Rust, "Ready", true},     // variants of std's enums: `Poll::Ready`
+      {Language::Rust, "Acquire", true},   // `atomic::Ordering::Acquire`
+      {Language::Rust, "Borrowed", true},  // `Cow::Borrowed`
+      {Language::Rust, "Output", true},    // associated types: `type Output = ...`
+      {Language::Rust, "Target", true},
       {Language::Go, "len", true},
       {Language::Go, "Errorf", true},
       {Language::Go, "ServeHTTP", true},
@@ -80,7 +85,7 @@ TEST(LanguageProvides, EdgesOfTheLists) {
     bool provided;
   } cases[] = {
       {Language::Rust, "", false},
-      {Language::Rust, "Add", true},         // the first
+      {Language::Rust, "AcqRel", true},      // the first
       {Language::Rust, "zip", true},         // the last
       {Language::Rust, "zzz", false},        // past the last
       {Language::Rust, "A", false},          // before the first
