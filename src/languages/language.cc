@@ -292,6 +292,10 @@ constexpr std::string_view kRustNotUses =
     "(attribute . (scoped_identifier path: (identifier) @not_uses.path)\n"
     "  (#any-of? @not_uses.path \"rustfmt\" \"clippy\" \"rustdoc\" \"diagnostic\")) @not_uses\n";
 
+// Cargo's layout of a package: its library and binaries under src/, and
+// beside them its integration tests, benchmarks and examples.
+constexpr std::string_view kRustPackageDirectories[] = {"src", "tests", "benches", "examples"};
+
 // `from __future__ import annotations` turns a compiler feature on.
 constexpr std::string_view kPythonNotUses = "(future_import_statement) @not_uses\n";
 
@@ -305,7 +309,7 @@ constexpr LanguageRow kRows[] = {
     {Language::Python, "python", kPythonExtensions, tree_sitter_python, kPythonQuery, kPythonKinds, {}, false,
      kPythonNames, kPythonNotUses},
     {Language::Rust, "rust", kRustExtensions, tree_sitter_rust, kRustQuery, kRustKinds, {}, false, kRustNames,
-     kRustNotUses},
+     kRustNotUses, kRustPackageDirectories},
     {Language::Go, "go", kGoExtensions, tree_sitter_go, kGoQuery, kGoKinds, {}, true, kGoNames},
     {Language::Java, "java", kJavaExtensions, tree_sitter_java, kJavaQuery, kJavaKinds, kJavaAnnotations, true,
      kJavaNames},

@@ -63,6 +63,11 @@ struct LanguageRow {
   // Python's `from __future__ import ...`). A pattern may test a capture's
   // text with `#any-of?`, the one predicate extraction evaluates.
   std::string_view not_uses_query = {};
+  // The directories a package of the language keeps its code in, beside its
+  // manifest (Cargo's `src`, `tests`, `benches`, `examples`): the path up to
+  // the first of them is the package a file belongs to. Empty where the
+  // language has no such layout.
+  std::span<const std::string_view> package_directories = {};
 };
 
 // The languages a run reads, by the names that BREVLO_LANGUAGES and the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace brevlo {
@@ -67,6 +69,13 @@ std::uint8_t language_family(std::optional<Language> language) {
   }
 }
 
+// Which files a use of a name can mean its declaration from.
+enum class Reach : std::uint8_t {
+  Language,  // every file of its language
+  Provided,  // a provided name's declarer's: its directory and below, and the files told
+  Package,   // a provided name in a file named after it: also its package and the files naming that
+};
+
 // A declaration as the graph sorts them: by text, then by the name of the
 // text it belongs to (its language's, or its declarer's own for a provided
 // text), then by declarer.
@@ -74,6 +83,7 @@ struct Declaration {
   NameId id;
   std::uint8_t family;
   std::uint32_t owner;  // the declarer, for a text its language provides; else kWholeLanguage
+  Reach reach;          // the same for every declaration of a name
   std::uint32_t entry;
 
   bool same_name(const Declaration& other) const {
@@ -104,6 +114,39 @@ bool beside_or_below(std::string_view path, std::string_view declarer, std::size
   return path.size() >= directory && path.compare(0, directory, declarer, 0, directory) == 0;
 }
 
+// The bytes of `path` before the first of `directories` it passes through:
+// "crates/io/" of "crates/io/src/lib.rs", the package's directory; npos
+// when it passes through none.
+std::size_t package_bytes(std::span<const std::string_view> directories, std::string_view path) {
+  std::size_t start = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+    if (std::find(directories.begin(), directories.end(), path.substr(start, slash - start)) != directories.end()) {
+      return start;
+    }
+    start = slash + 1;
+  }
+  return std::string_view::npos;
+}
+
+// The name code gives the package in `directory` ("crates/tokio-util/"):
+// its last folder, '-' read as '_' as Cargo reads a crate's name, without
+// the version Cargo's registry and vendored copies add to it
+// ("tokio-1.24.2"). Empty for the root's, which no folder names.
+std::string package_name(std::string_view directory) {
+  if (directory.empty()) return {};
+  directory.remove_suffix(1);
+  std::string_view folder = directory.substr(directory.rfind('/') + 1);
+  for (std::size_t i = 0; i + 1 < folder.size(); ++i) {
+    if (folder[i] == '-' && folder[i + 1] >= '0' && folder[i + 1] <= '9') {
+      folder = folder.substr(0, i);
+      break;
+    }
+  }
+  std::string name(folder);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
 }  // namespace
 
 NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vector<FileRecord>& records,
@@ -118,6 +161,17 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   }
   std::vector<std::size_t> directory(nodes);
   for (std::size_t u = 0; u < nodes; ++u) directory[u] = directory_bytes(records[u].path);
+  // Each file's package where its language lays packages out (see
+  // LanguageRow::package_directories), and the name code gives it.
+  std::vector<std::size_t> package(nodes, std::string_view::npos);
+  std::vector<std::optional<NameId>> package_id(nodes);
+  for (std::size_t u = 0; u < nodes; ++u) {
+    if (!language[u] || language_row(*language[u]).package_directories.empty()) continue;
+    package[u] = package_bytes(language_row(*language[u]).package_directories, records[u].path);
+    if (package[u] == std::string_view::npos) continue;
+    const std::string name = package_name(records[u].path.substr(0, package[u]));
+    if (!name.empty()) package_id[u] = name_id(name);
+  }
 
   NameGraph graph;
   std::size_t symbols = 0;
@@ -133,10 +187,18 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
     for (const SymbolEntry& symbol : files[f].symbols) {
       const NameId id = name_id(symbol.name);
       // A file named after the name (`compile` of compile.ts) declares it as
-      // what it is for: a use of it means that file's as much as any.
-      const bool provides = provided != nullptr && language[f] && provided(*language[f], symbol.name) &&
-                            file_stem(records[f].path) != symbol.name;
-      declarations.push_back(Declaration{id, family[f], provides ? f : kWholeLanguage, f});
+      // what it is for: a use of it means that file's as much as any, but
+      // where packages are laid out, only in code that can reach the file's
+      // package (`fn fmt` of a crate's fmt.rs is no other crate's `fmt`).
+      Reach reach = Reach::Language;
+      if (provided != nullptr && language[f] && provided(*language[f], symbol.name)) {
+        if (file_stem(records[f].path) != symbol.name) {
+          reach = Reach::Provided;
+        } else if (package[f] != std::string_view::npos) {
+          reach = Reach::Package;
+        }
+      }
+      declarations.push_back(Declaration{id, family[f], reach == Reach::Language ? kWholeLanguage : f, reach, f});
       texts.emplace_back(id, symbol.name);
     }
   }
@@ -144,6 +206,7 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
   std::sort(declarations.begin(), declarations.end());
   declarations.erase(std::unique(declarations.begin(), declarations.end()), declarations.end());
 
+  std::vector<Reach> reach;  // per name
   // Rows of `declared` are filled in name order, so each comes out ascending.
   std::vector<std::size_t> declared_count(files.size() + 1, 0);
   for (std::size_t i = 0; i < declarations.size(); ++i) {
@@ -153,7 +216,8 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
       const bool new_text = i == 0 || declaration.id != declarations[i - 1].id;
       graph.first.push_back(new_text ? static_cast<std::uint32_t>(graph.ids.size()) : graph.first.back());
       graph.ids.push_back(declaration.id);
-      graph.provided.push_back(declaration.owner != kWholeLanguage ? 1 : 0);
+      graph.provided.push_back(declaration.reach == Reach::Provided ? 1 : 0);
+      reach.push_back(declaration.reach);
     }
     graph.declarers.items.push_back(declaration.entry);
     ++declared_count[declaration.entry + 1];
@@ -199,10 +263,15 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
     if (family[u] == name_family[n] || family[u] == kAnyLanguage) return true;
     return text_size[n] >= kCrossLanguageName && few_declarers(n);
   };
-  // A name that says which file a use means: whole, not provided, and
-  // declared in few files.
+  // A name that says which file a use means: whole, not provided (nor one
+  // in a file named after it), and declared in few files.
   const auto telling = [&](std::uint32_t n) {
-    return !graph.provided[n] && graph.specificity[n] >= 1 && few_declarers(n);
+    return reach[n] == Reach::Language && graph.specificity[n] >= 1 && few_declarers(n);
+  };
+
+  const auto in_package = [&](std::size_t u, std::uint32_t declarer) {
+    return package[u] == package[declarer] &&
+           records[u].path.compare(0, package[u], records[declarer].path, 0, package[u]) == 0;
   };
 
   graph.out_weight.assign(nodes, 0.0);
@@ -233,11 +302,15 @@ NameGraph build_name_graph(const std::vector<FileEntry>& files, const std::vecto
       for (std::uint32_t n : reached) {
         const bool declares = u < files.size() && graph.declarers.holds(n, static_cast<std::uint32_t>(u));
         if (declares && graph.declarers.count(n) == 1) continue;  // only its own
-        if (graph.provided[n]) {
+        if (reach[n] != Reach::Language) {
           const std::uint32_t declarer = *graph.declarers.begin(n);
-          const bool beside = family[u] == name_family[n] &&
-                              beside_or_below(records[u].path, records[declarer].path, directory[declarer]);
-          if (!beside && !std::binary_search(told.begin(), told.end(), declarer)) continue;
+          const bool same_language = family[u] == name_family[n];
+          bool means = same_language && beside_or_below(records[u].path, records[declarer].path, directory[declarer]);
+          if (reach[n] == Reach::Package && same_language && !means) {
+            const std::optional<NameId>& named = package_id[declarer];
+            means = in_package(u, declarer) || (named && std::binary_search(used.begin(), used.end(), *named));
+          }
+          if (!means && !std::binary_search(told.begin(), told.end(), declarer)) continue;
         }
         graph.used.items.push_back(n);
         graph.own_use.push_back(declares ? 1 : 0);

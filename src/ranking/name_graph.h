@@ -60,12 +60,16 @@ inline constexpr std::size_t kCrossLanguageName = 8;
 //   can mean that file's: files of its language in its directory or below,
 //   and files that use a distinctive name it declares (the name of its type,
 //   what they import from it), and worth a quarter of another name there.
-//   Elsewhere `x.unwrap()` is the language's.
+//   Elsewhere `x.unwrap()` is the language's. Where the declarer's language
+//   lays packages out (LanguageRow::package_directories), one in a file
+//   named after it is a name of its own too, whole, used by its package's
+//   files and by files that name the package (`io_util` for io-util/), as
+//   well as by those above.
 // The names of one text are neighbours in `ids`.
 struct NameGraph {
   std::vector<NameId> ids;            // per name, ascending: its text's id
   std::vector<std::uint32_t> first;   // per name: the first name of its text
-  std::vector<std::uint8_t> provided; // per name: its text is one its declarer's language provides
+  std::vector<std::uint8_t> provided; // per name: a text its declarer's language provides, not the file's own name
   std::vector<std::uint32_t> text_declarers;  // per name: the entries declaring its text, all its names together
   Rows declarers;                     // per name: the entries declaring it, ascending
   Rows declared;                      // per entry: its names, ascending

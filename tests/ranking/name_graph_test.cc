@@ -111,9 +111,28 @@ TEST(BuildNameGraph, ProvidedNamesAndOtherLanguages) {
       {"one name per declarer, each used by its own files",
        {{"x/a.rs", {"push"}, {}}, {"b.rs", {"push"}, {}}, {"x/u.rs", {"u"}, {"push"}}, {"z.rs", {"z"}, {"push"}}},
        {"", "", "<b.rs> <x/a.rs>", "<b.rs>"}},
-      {"a file named after a provided name declares it as the language's other names",
-       {{"src/push.rs", {"push"}, {}}, {"app/a.rs", {"a"}, {"push"}}},
-       {"", "<src/push.rs>"}},
+      {"outside a package, a file named after a provided name declares it as the language's other names",
+       {{"lib/push.rs", {"push"}, {}}, {"app/a.rs", {"a"}, {"push"}}},
+       {"", "<lib/push.rs>"}},
+      {"in a package, by the package's files and files naming the package",
+       {{"io-util/src/push.rs", {"push"}, {}},
+        {"io-util/tests/t.rs", {"t"}, {"push"}},
+        {"app/src/a.rs", {"a"}, {"push", "io_util"}},
+        {"app/src/b.rs", {"b"}, {"push"}},
+        {"app/c.rs", {"c"}, {"push"}},
+        {"io-util/src/d.py", {"d"}, {"push", "io_util"}}},
+       {"", "<io-util/src/push.rs>", "<io-util/src/push.rs>", "", "", ""}},
+      {"a package's name is its folder's without a version",
+       {{"vendor/io-util-0.3.1/src/push.rs", {"push"}, {}},
+        {"app/src/a.rs", {"a"}, {"push", "io_util"}},
+        {"app/src/b.rs", {"b"}, {"push", "io_util_0"}}},
+       {"", "<vendor/io-util-0.3.1/src/push.rs>", ""}},
+      {"the root's package, which no name names",
+       {{"src/push.rs", {"push"}, {}},
+        {"benches/b.rs", {"b"}, {"push"}},
+        {"crates/x/src/c.rs", {"c"}, {"push", "src"}},
+        {"tools/d.rs", {"d"}, {"push"}}},
+       {"", "<src/push.rs>", "", ""}},
       {"a provided name's declarer using it uses its own",
        {{"src/opt.rs", {"unwrap"}, {"unwrap"}}, {"src/more.rs", {"unwrap"}, {"unwrap"}}},
        {"<src/more.rs>", "<src/opt.rs>"}},
@@ -167,6 +186,36 @@ TEST(BuildNameGraph, TheNamesOfOneText) {
       EXPECT_DOUBLE_EQ(graph.specificity[n], std::string_view(name) == "push" ? 1.0 / 4 : 1.0);
     }
   }
+}
+
+// A provided name in a file named after it, in a package, is one name of its
+// own, yet not provided: a use of it is worth a whole one.
+TEST(BuildNameGraph, AProvidedNameInAPackageFileNamedAfterIt) {
+  const RankingTree tree({{"io/src/push.rs", {"push", "unwrap"}, {}}, {"io/src/opt.rs", {"push"}, {}},
+                          {"lib/push.rs", {"push"}, {}}});
+  const NameGraph graph = build_name_graph(tree.files, tree.records, provides_unwrap_and_push);
+  struct Case {
+    std::uint32_t file;
+    const char* name;
+    bool provided;
+    double specificity;
+  } cases[] = {
+      {0, "push", false, 1.0},
+      {0, "unwrap", true, 1.0 / 4},
+      {1, "push", true, 1.0 / 4},
+      {2, "push", false, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tree.files[c.file].path + " " + c.name);
+    const std::uint32_t n = graph.index_of(name_id(c.name), c.file);
+    ASSERT_LT(n, graph.ids.size());
+    EXPECT_EQ(graph.provided[n] != 0, c.provided);
+    EXPECT_DOUBLE_EQ(graph.specificity[n], c.specificity);
+    EXPECT_EQ(graph.text_declarers[n], std::string_view(c.name) == "push" ? 3u : 1u);
+  }
+  // The package's file and the one outside any package declare names of
+  // their own.
+  EXPECT_NE(graph.index_of(name_id("push"), 0), graph.index_of(name_id("push"), 2));
 }
 
 TEST(BuildNameGraph, DeclaredRowsWeightsAndLookups) {
