@@ -121,7 +121,8 @@ TEST(PageRank, SameBitsAsTheLiteralRounds) {
     std::vector<testing::TreeFile> table;
     const std::size_t files = 1 + random() % 40;
     for (std::size_t f = 0; f < files; ++f) {
-      testing::TreeFile file{.path = "f" + std::to_string(f) + ".ts", .declares = {}, .uses = {}};
+      testing::TreeFile file{.path = "f", .declares = {}, .uses = {}};
+      file.path += std::to_string(f) + ".ts";
       for (std::size_t k = random() % 5; k > 0; --k) file.declares.push_back("name" + std::to_string(random() % 12));
       for (std::size_t k = random() % 6; k > 0; --k) file.uses.push_back("name" + std::to_string(random() % 12));
       table.push_back(std::move(file));
