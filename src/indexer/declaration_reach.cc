@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "languages/provided_names.h"
+
 namespace brevlo {
 namespace {
 
@@ -25,13 +27,6 @@ int family(std::optional<Language> language) {
   }
 }
 
-bool stands_for_directory(std::string_view stem) {
-  for (std::string_view name : {"index", "__init__", "mod", "lib", "main"}) {
-    if (stem == name) return true;
-  }
-  return false;
-}
-
 bool below(std::string_view path, std::string_view directory) {
   if (directory.empty()) return true;
   return path.size() > directory.size() && path.starts_with(directory) && path[directory.size()] == '/';
@@ -42,50 +37,49 @@ bool starts_quoted_path(char c) { return c == '"' || c == '\'' || c == '`' || c 
 
 }  // namespace
 
-namespace {
-
-// The names a file's module goes by, and its directory.
-std::vector<std::string> module_names(const TreeIndex& index, std::uint32_t file) {
-  const std::string_view path = index.path(file);
-  const std::string_view name = file_name(path);
-  const std::string_view stem = name.substr(0, name.find('.'));
-  const std::string_view directory = file_name(directory_of(path));
-  const bool go = index.language(file) == Language::Go;
-  std::vector<std::string> names;
-  if (!stem.empty() && !go) names.emplace_back(stem);
-  if (!directory.empty() && (go || stands_for_directory(stem))) names.emplace_back(directory);
-  return names;
-}
-
-}  // namespace
-
 DeclarationReach::DeclarationReach(const TreeIndex& index, std::uint32_t declarer, std::string_view name)
     : index_(index), declarer_(declarer), directory_(directory_of(index.path(declarer))) {
-  const std::vector<std::string> modules = module_names(index, declarer);
-  // A module name that another declarer of the name shares says nothing
-  // alone: `'../a/widget'` and `'../b/widget'` both spell `widget`.
-  std::vector<std::string> shared;
-  for (std::uint32_t other : index.files_declaring(name_id(name))) {
-    if (other == declarer) continue;
-    for (std::string& module : module_names(index, other)) shared.push_back(std::move(module));
-  }
-  const std::string_view parent = file_name(directory_of(directory_));
-  for (const std::string& module : modules) {
-    const bool ambiguous = std::find(shared.begin(), shared.end(), module) != shared.end();
-    if (!ambiguous) {
-      quoted_.push_back(module);
-      module_ids_.push_back(name_id(module));
-    } else if (module == file_name(directory_)) {
-      if (!parent.empty()) quoted_.push_back(std::string(parent) + "/" + module);
-    } else if (!directory_.empty()) {
-      quoted_.push_back(std::string(file_name(directory_)) + "/" + module);
+  const std::optional<std::string_view> module = module_name(index.path(declarer));
+  if (module) {
+    // A module name that another declarer of the name shares says nothing
+    // alone: `'../a/widget'` and `'../b/widget'` both spell `widget`.
+    bool shared = false;
+    for (std::uint32_t other : index.files_declaring(name_id(name))) {
+      shared = shared || (other != declarer && module_name(index.path(other)) == module);
+    }
+    // The directory the module's name goes with in a path or an import:
+    // the file's own, or its parent's for a module named by its directory.
+    const std::string_view holder =
+        *module == file_name(directory_) ? file_name(directory_of(directory_)) : file_name(directory_);
+    if (!shared) {
+      quoted_.emplace_back(*module);
+    } else if (!holder.empty()) {
+      quoted_.push_back(std::string(holder) + "/" + std::string(*module));
+    }
+    // In code, a name that modules of other directories go by as well
+    // (Python's `models`, a Go package `util`) says which only with its
+    // directory's: `from django.contrib.auth import models`.
+    if (!shared && index.module_directories(name_id(*module)) == 1) {
+      module_id_ = name_id(*module);
+    } else if (!holder.empty()) {
+      module_id_ = name_id(*module);
+      holder_id_ = name_id(holder);
     }
   }
-  keep_distinct(module_ids_);
 
+  // Some names only the declarer declares still tell nothing of which
+  // declaration a file means: a name most of the tree's files use (Django's
+  // OGRGeomType has a property `django`, the word every import of the
+  // package spells), one the language provides (a method `super`), and one
+  // a module goes by (a property `validators`, beside `from django.core
+  // import validators`).
+  const std::size_t most = index.file_count() / 2;
+  const std::optional<Language> language = index.language(declarer);
   for (const SymbolEntry& symbol : index.symbols(declarer)) {
     const NameId id = name_id(symbol.name);
-    if (index.declarer_count(id) == 1) own_names_.push_back(id);
+    if (index.declarer_count(id) != 1 || index.user_count(id) > most) continue;
+    if ((language && language_provides(*language, symbol.name)) || index.module_directories(id) != 0) continue;
+    own_names_.push_back(id);
   }
   keep_distinct(own_names_);
 }
@@ -114,8 +108,9 @@ std::optional<bool> DeclarationReach::reaches(std::uint32_t user, bool below_cou
   }
   if (family(index_.language(user)) != family(index_.language(declarer_))) return false;
   if (below_counts && below(index_.path(user), directory_)) return true;
-  for (NameId module : module_ids_) {
-    if (std::binary_search(used.begin(), used.end(), module)) return true;
+  if (module_id_ && std::binary_search(used.begin(), used.end(), *module_id_) &&
+      (!holder_id_ || std::binary_search(used.begin(), used.end(), *holder_id_))) {
+    return true;
   }
   if (quoted_.empty()) return false;
   return std::nullopt;

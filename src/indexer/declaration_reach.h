@@ -17,20 +17,19 @@ namespace brevlo {
 // declarer's `Parser` means another's. A file reaches the declarer when
 // - it is the declarer;
 // - its code uses a name that only the declarer declares (the name asked
-//   about, when no other file declares it): it uses the declarer, whatever
-//   its language;
+//   about, when no other file declares it), used by at most half the tree's
+//   files, not provided by the declarer's language and no module's name: it
+//   uses the declarer, whatever its language;
 // - it is of the declarer's language (TypeScript with TSX, C with C++) and
 //   lies in the declarer's directory or below;
-// - it is of the declarer's language and names the declarer's module: its
-//   code uses the module's name as a name (a Python or Rust import, a Go
-//   package's qualifier), or its text spells the module's file in a quoted
-//   path (`'./parser'`, `"parser.h"`, `require 'lib/parser'`); with its
-//   directory (`'../a/parser'`) when another file declaring the name is a
-//   module of the same name.
-// The module's name is the file's name without its extensions, or its
-// directory's name for a file that stands for its directory (`index`,
-// `__init__`, `mod`, `lib`, `main`) and for Go, whose packages are
-// directories.
+// - it is of the declarer's language and names the declarer's module
+//   (module_name): its code uses the module's name as a name (a Python or
+//   Rust import, a Go package's qualifier), with the name of the directory
+//   holding it when modules of other directories go by that name too, or its
+//   text spells the module's file in a quoted path (`'./parser'`,
+//   `"parser.h"`, `require 'lib/parser'`); either with its directory
+//   (`'../a/parser'`) when another file declaring the name is a module of
+//   the same name.
 class DeclarationReach {
  public:
   // For uses of `name`, declared by `declarer` among others.
@@ -55,8 +54,9 @@ class DeclarationReach {
   std::uint32_t declarer_;
   std::string directory_;  // "" for the root
   std::vector<std::string> quoted_;  // what a quoted path spells it as
-  std::vector<NameId> module_ids_;  // ascending
-  std::vector<NameId> own_names_;   // ascending: the names only the declarer declares
+  std::optional<NameId> module_id_;  // the module's name, as code uses it
+  std::optional<NameId> holder_id_;  // the name of its directory, when code must use that too
+  std::vector<NameId> own_names_;   // ascending: the names only the declarer declares, but for the commonest
 };
 
 }  // namespace brevlo

@@ -39,7 +39,33 @@ void add_uses(Digest& digest, const FileUses& uses) {
   digest.add(std::uint64_t{uses.generated} | std::uint64_t{uses.minified} << 1);
 }
 
+std::string_view directory_of(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string_view file_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool stands_for_directory(std::string_view stem) {
+  for (std::string_view name : {"index", "__init__", "mod", "lib", "main"}) {
+    if (stem == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string_view> module_name(std::string_view path) {
+  const std::string_view name = file_name(path);
+  const std::string_view stem = name.substr(0, name.find('.'));
+  const bool by_directory = language_for_path(path) == Language::Go || stands_for_directory(stem);
+  const std::string_view module = by_directory ? file_name(directory_of(path)) : stem;
+  if (module.empty()) return std::nullopt;
+  return module;
+}
 
 std::uint64_t tree_digest(const std::string& resolved_root, const IndexedTree& tree) {
   Digest digest;
@@ -171,6 +197,24 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
       if (std::optional<std::size_t> slot = slot_of(id)) user_files_[counts[*slot]++] = f;
     }
   }
+
+  for (const FileEntry& file : files_) {
+    if (std::optional<std::string_view> module = module_name(file.path)) {
+      module_directories_.emplace_back(name_id(*module), name_id(directory_of(file.path)));
+    }
+  }
+  std::sort(module_directories_.begin(), module_directories_.end());
+  module_directories_.erase(std::unique(module_directories_.begin(), module_directories_.end()),
+                            module_directories_.end());
+}
+
+std::size_t TreeIndex::module_directories(NameId module) const {
+  using Entry = std::pair<NameId, NameId>;
+  const auto first = std::lower_bound(module_directories_.begin(), module_directories_.end(), module,
+                                      [](const Entry& entry, NameId id) { return entry.first < id; });
+  const auto last = std::upper_bound(first, module_directories_.end(), module,
+                                     [](NameId id, const Entry& entry) { return id < entry.first; });
+  return static_cast<std::size_t>(last - first);
 }
 
 bool TreeIndex::more_used(SymbolRef a, SymbolRef b) const {
@@ -222,6 +266,13 @@ std::size_t TreeIndex::declarer_count(NameId name) const {
   if (at == declared_ids_.end() || *at != name) return 0;
   const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
   return declarer_starts_[slot + 1] - declarer_starts_[slot];
+}
+
+std::size_t TreeIndex::user_count(NameId name) const {
+  auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
+  if (at == declared_ids_.end() || *at != name) return 0;
+  const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
+  return user_starts_[slot + 1] - user_starts_[slot];
 }
 
 std::optional<std::string_view> TreeIndex::declared_name(NameId name) const {

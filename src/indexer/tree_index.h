@@ -93,8 +93,15 @@ class TreeIndex {
   std::vector<std::uint32_t> files_declaring(NameId name) const;
   // How many files declare it.
   std::size_t declarer_count(NameId name) const;
+  // How many files' code uses a declared name (0 for a name nothing declares).
+  std::size_t user_count(NameId name) const;
   // A declared name by its id, or none for a name nothing declares.
   std::optional<std::string_view> declared_name(NameId name) const;
+
+  // How many directories hold a file whose module goes by `module`
+  // (module_names): more than one, and the module's name alone does not say
+  // which is meant.
+  std::size_t module_directories(NameId module) const;
 
   // A digest of everything the run gave, to tell a later run of the same tree
   // that gave the same from one that did not.
@@ -121,8 +128,19 @@ class TreeIndex {
   std::vector<std::uint32_t> declarer_starts_;
   std::vector<std::uint32_t> declarer_files_;
   std::vector<std::string_view> declared_names_;
+  // Each module name (module_names) with a directory holding a file of
+  // that name, by name then directory, each pair once.
+  std::vector<std::pair<NameId, NameId>> module_directories_;
   std::uint64_t digest_ = 0;
 };
+
+// The name a file's module goes by: its stem (the name without its
+// extensions), or its directory's name for a Go file, whose package is its
+// directory, and for a file that stands for its directory (`index`,
+// `__init__`, `mod`, `lib`, `main`), none for such a file at the root. Not
+// `__init__` or `index` themselves: code names a package by its directory,
+// and Python code spells `__init__` in every `super().__init__()`.
+std::optional<std::string_view> module_name(std::string_view path);
 
 // The digest TreeIndex::digest gives for a run's tree, taken before ranking.
 std::uint64_t tree_digest(const std::string& resolved_root, const IndexedTree& tree);

@@ -31,7 +31,7 @@ FileEntry declaring(std::string path, std::initializer_list<std::string_view> na
 TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
   IndexedTree tree;
   tree.files = {declaring("pkg/parser.py", {"parse", "Grammar"}), declaring("tools/parser.py", {"parse"}),
-                declaring("store/index.go", {"parse", "Open"})};
+                declaring("store/index.go", {"parse", "OpenStore"})};
   tree.uses = {uses_of({}), uses_of({}), uses_of({})};
   const struct {
     const char* path;
@@ -44,7 +44,7 @@ TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
       {"app/uses_grammar.go", uses_of({"parse", "Grammar"}), true, std::nullopt},
       {"app/imports_parser.py", uses_of({"parse", "parser"}), std::nullopt, false},
       {"app/qualifies.go", uses_of({"parse", "store"}), false, true},
-      {"app/opens.rb", uses_of({"parse", "Open"}), false, true},
+      {"app/opens.rb", uses_of({"parse", "OpenStore"}), false, true},
       {"app/other.rb", uses_of({"parse"}), false, false},
   };
   for (const auto& row : rows) {
@@ -67,6 +67,80 @@ TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
   // A Go package is its directory.
   EXPECT_TRUE(store.mentions_module("import \"example.com/app/store\""));
   EXPECT_FALSE(store.mentions_module("import \"example.com/app/storage\""));
+}
+
+// A file that stands for its directory goes by the directory's name alone:
+// `__init__` and `index` name every package, and Python code spells
+// `__init__` in each `super().__init__()`.
+TEST(DeclarationReach, PackageFilesGoByTheirDirectory) {
+  IndexedTree tree;
+  tree.files = {declaring("shapes/__init__.py", {"draw"}), declaring("ui/index.ts", {"draw"}),
+                declaring("canvas/board.py", {"draw"})};
+  tree.uses = {uses_of({}), uses_of({}), uses_of({})};
+  const struct {
+    const char* path;
+    FileUses uses;
+    std::optional<bool> shapes;  // reaches shapes/__init__.py
+    std::optional<bool> ui;      // reaches ui/index.ts
+  } rows[] = {
+      {"app/calls_super.py", uses_of({"draw", "__init__"}), std::nullopt, false},
+      {"app/imports_shapes.py", uses_of({"draw", "shapes"}), true, false},
+      {"app/page.ts", uses_of({"draw", "index"}), false, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    tree.other_paths.push_back(row.path);
+    tree.other_uses.push_back(row.uses);
+  }
+  const TreeIndex index("/r", std::move(tree));
+  const DeclarationReach shapes(index, *index.file_at("shapes/__init__.py"), "draw");
+  const DeclarationReach ui(index, *index.file_at("ui/index.ts"), "draw");
+  for (const auto& row : rows) {
+    const std::uint32_t file = *index.file_at(row.path);
+    EXPECT_EQ(shapes.reaches(file), row.shapes) << row.path;
+    EXPECT_EQ(ui.reaches(file), row.ui) << row.path;
+  }
+  EXPECT_TRUE(ui.mentions_module("import { draw } from '../ui'"));
+  EXPECT_FALSE(ui.mentions_module("import { draw } from './index'"));
+}
+
+// What code can name a module by when other directories hold modules of
+// the same name (every Django app has its models.py), and names only the
+// declarer declares that tell nothing: one most of the tree uses, one the
+// language provides, one a module goes by. Files of one directory are one
+// module (a stub beside its source).
+TEST(DeclarationReach, SharedModuleNamesAndCommonOwnNames) {
+  IndexedTree tree;
+  tree.files = {declaring("auth/models.py", {"delete", "AnonymousUser", "framework", "super", "context"}),
+                declaring("orm/query.py", {"delete"})};
+  tree.uses = {uses_of({}), uses_of({"framework"})};
+  tree.other_paths = {"orm/models/__init__.py", "orm/query.pyi", "tmpl/context.py"};
+  tree.other_uses = {uses_of({"framework"}), uses_of({}), uses_of({"framework"})};
+  const struct {
+    const char* path;
+    FileUses uses;
+    std::optional<bool> auth;   // reaches auth/models.py
+    std::optional<bool> query;  // reaches orm/query.py
+  } rows[] = {
+      {"views/a.py", uses_of({"delete", "models", "framework"}), std::nullopt, std::nullopt},
+      {"views/b.py", uses_of({"delete", "models", "auth", "framework"}), true, std::nullopt},
+      {"views/c.py", uses_of({"delete", "AnonymousUser"}), true, std::nullopt},
+      {"views/d.py", uses_of({"delete", "query", "framework"}), std::nullopt, true},
+      {"views/e.py", uses_of({"delete", "super"}), std::nullopt, std::nullopt},
+      {"views/f.py", uses_of({"delete", "context"}), std::nullopt, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    tree.other_paths.push_back(row.path);
+    tree.other_uses.push_back(row.uses);
+  }
+  const TreeIndex index("/r", std::move(tree));
+  ASSERT_GT(index.user_count(name_id("framework")), index.file_count() / 2);
+  const DeclarationReach auth(index, *index.file_at("auth/models.py"), "delete");
+  const DeclarationReach query(index, *index.file_at("orm/query.py"), "delete");
+  for (const auto& row : rows) {
+    const std::uint32_t file = *index.file_at(row.path);
+    EXPECT_EQ(auth.reaches(file), row.auth) << row.path;
+    EXPECT_EQ(query.reaches(file), row.query) << row.path;
+  }
 }
 
 // The users a namesake reaches by the index alone, for telling namesakes
