@@ -1,15 +1,17 @@
 // Times find_symbols on one indexed tree, the index built once as a warm
-// server keeps it: every exact name of a drawn sample of declarations, the
-// median, 90th percentile and largest time, and the slowest names with what
-// the namesakes' count took of them. With names given, prints for each its
-// declaring files in find_symbols' order with namesake_reach's counts and a few
-// of the users each reaches instead.
+// server keeps it: the name of each of a drawn sample of declarations and a
+// part of each longer name; the median, 90th percentile and largest CPU
+// time, the slowest queries with what the namesakes' count took of them,
+// and a digest of every answer. With names given, prints for each its
+// declaring files in find_symbols' order with namesake_reach's counts and a
+// few of the users each reaches instead.
 //
 // Usage: symbol_search_bench DIRECTORY [--sample N] [--seed S] [--rounds R] [NAME...]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -25,6 +27,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// The calling thread's CPU time: on a machine shared with builds, the wall
+// clock measures the load more than the search.
+double thread_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// FNV-1a over every answer's declarations in order: the same digest from
+// two builds means the same answers.
+void add_to_digest(std::uint64_t& digest, std::uint64_t value) {
+  for (int byte = 0; byte < 8; ++byte) {
+    digest ^= (value >> (8 * byte)) & 0xff;
+    digest *= 0x100000001b3ull;
+  }
+}
 
 struct Timed {
   std::string name;
@@ -101,19 +120,34 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Each drawn name, then a part of it as an agent searching would type.
   const std::span<const brevlo::TreeIndex::Named> all = tree.by_name();
   std::mt19937 random(seed);
-  std::vector<Timed> timed;
+  std::vector<std::string> queries;
   for (std::size_t i = 0; i < sample && !all.empty(); ++i) {
-    const std::string name(all[random() % all.size()].name);
+    const std::string_view name = all[random() % all.size()].name;
+    queries.emplace_back(name);
+    if (name.size() >= 6) queries.emplace_back(name.substr(random() % (name.size() - 4), 4));
+  }
+  std::vector<Timed> timed;
+  std::uint64_t digest = 0xcbf29ce484222325ull;
+  for (const std::string& name : queries) {
     Timed one{name, 1e300, 1e300, 0};
     for (int round = 0; round < rounds; ++round) {
-      auto start = Clock::now();
-      one.matches = brevlo::find_symbols(tree, brevlo::SymbolQuery{.text = name}).size();
-      one.search_ms = std::min(one.search_ms, ms_since(start));
-      start = Clock::now();
+      double start = thread_ms();
+      const std::vector<brevlo::SymbolMatch> matches = brevlo::find_symbols(tree, brevlo::SymbolQuery{.text = name});
+      one.search_ms = std::min(one.search_ms, thread_ms() - start);
+      one.matches = matches.size();
+      if (round == 0) {
+        for (const brevlo::SymbolMatch& match : matches) {
+          add_to_digest(digest, match.declaration.file);
+          add_to_digest(digest, match.declaration.symbol);
+          add_to_digest(digest, static_cast<std::uint64_t>(match.match));
+        }
+      }
+      start = thread_ms();
       (void)brevlo::namesake_reach(tree, name);
-      one.reach_ms = std::min(one.reach_ms, ms_since(start));
+      one.reach_ms = std::min(one.reach_ms, thread_ms() - start);
     }
     timed.push_back(std::move(one));
   }
@@ -122,9 +156,10 @@ int main(int argc, char** argv) {
   for (const Timed& one : timed) times.push_back(one.search_ms);
   std::sort(times.begin(), times.end());
   if (times.empty()) return 0;
-  std::printf("find_symbols, %zu names, least of %d rounds: median %.2f ms, 90th percentile %.2f, max %.2f\n",
+  std::printf("find_symbols, %zu queries (names and parts), CPU time, least of %d rounds: median %.2f ms, 90th percentile "
+              "%.2f, max %.2f; answers' digest %016llx\n",
               times.size(), rounds, times[times.size() / 2], times[std::min(times.size() - 1, times.size() * 9 / 10)],
-              times.back());
+              times.back(), static_cast<unsigned long long>(digest));
   for (std::size_t i = 0; i < std::min<std::size_t>(10, timed.size()); ++i) {
     std::printf("  %-30s %8.2f ms (namesake_reach %.2f), %zu matches, %zu declarers, %zu users\n",
                 timed[i].name.c_str(), timed[i].search_ms, timed[i].reach_ms, timed[i].matches,

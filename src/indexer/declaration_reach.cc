@@ -77,11 +77,14 @@ DeclarationReach::DeclarationReach(const TreeIndex& index, std::uint32_t declare
   const std::optional<Language> language = index.language(declarer);
   for (const SymbolEntry& symbol : index.symbols(declarer)) {
     const NameId id = name_id(symbol.name);
-    if (index.declarer_count(id) != 1 || index.user_count(id) > most) continue;
+    if (index.declarer_count(id) != 1) continue;
+    const std::span<const std::uint32_t> users = index.users_of(id);
+    if (users.size() > most) continue;
     if ((language && language_provides(*language, symbol.name)) || index.module_directories(id) != 0) continue;
-    own_names_.push_back(id);
+    own_users_.insert(own_users_.end(), users.begin(), users.end());
   }
-  keep_distinct(own_names_);
+  std::sort(own_users_.begin(), own_users_.end());
+  own_users_.erase(std::unique(own_users_.begin(), own_users_.end()), own_users_.end());
 }
 
 std::optional<bool> DeclarationReach::reaches(std::uint32_t user) const { return reaches(user, true); }
@@ -96,18 +99,10 @@ std::uint32_t DeclarationReach::users_reached(std::span<const std::uint32_t> use
 
 std::optional<bool> DeclarationReach::reaches(std::uint32_t user, bool below_counts) const {
   if (user == declarer_) return true;
-  const std::vector<NameId>& used = index_.uses(user).names;
-  // Both ascending: each name of the shorter list is looked for in the
-  // longer, as a bundle declares thousands of names and its users use
-  // thousands.
-  const bool own_shorter = own_names_.size() < used.size();
-  const std::vector<NameId>& shorter = own_shorter ? own_names_ : used;
-  const std::vector<NameId>& longer = own_shorter ? used : own_names_;
-  for (NameId name : shorter) {
-    if (std::binary_search(longer.begin(), longer.end(), name)) return true;
-  }
+  if (std::binary_search(own_users_.begin(), own_users_.end(), user)) return true;
   if (family(index_.language(user)) != family(index_.language(declarer_))) return false;
   if (below_counts && below(index_.path(user), directory_)) return true;
+  const std::vector<NameId>& used = index_.uses(user).names;
   if (module_id_ && std::binary_search(used.begin(), used.end(), *module_id_) &&
       (!holder_id_ || std::binary_search(used.begin(), used.end(), *holder_id_))) {
     return true;

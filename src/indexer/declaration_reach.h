@@ -56,7 +56,11 @@ class DeclarationReach {
   std::vector<std::string> quoted_;  // what a quoted path spells it as
   std::optional<NameId> module_id_;  // the module's name, as code uses it
   std::optional<NameId> holder_id_;  // the name of its directory, when code must use that too
-  std::vector<NameId> own_names_;   // ascending: the names only the declarer declares, but for the commonest
+  // Ascending: the files using a name only the declarer declares (but for
+  // the names that tell nothing), found once from the index's users of each
+  // name. Looking for each user's names among the declarer's cost
+  // thousands of searches per user of a bundle on a tree of bundles.
+  std::vector<std::uint32_t> own_users_;
 };
 
 }  // namespace brevlo

@@ -142,37 +142,61 @@ std::vector<SymbolMatch> find_symbols(const TreeIndex& index, const SymbolQuery&
     if (query.languages && !query.languages->language_for_path(path)) return false;
     return path_in_scope(path, query.path);
   };
+  // Namesakes lie together in by_name: a name is matched once for all.
+  std::optional<std::string_view> matched_name;
+  std::optional<NameMatch> name_match;
   for (const TreeIndex::Named& named : index.by_name()) {
-    const std::optional<NameMatch> match = match_of(named.name, name, lowered);
-    if (match && wanted(named.declaration)) matches.push_back(SymbolMatch{named.declaration, *match});
+    if (named.name != matched_name) {
+      matched_name = named.name;
+      name_match = match_of(named.name, name, lowered);
+    }
+    if (name_match && wanted(named.declaration)) matches.push_back(SymbolMatch{named.declaration, *name_match});
   }
+  // Exact names first, then the rest, each in the order found.
+  const auto prefixes = std::stable_partition(matches.begin(), matches.end(), [](const SymbolMatch& match) {
+    return match.match == NameMatch::Exact || match.match == NameMatch::ExactIgnoringCase;
+  });
+
   // Namesakes: the declaration the most files can mean first.
   std::map<std::string_view, std::map<std::uint32_t, std::uint32_t>> reach_counts;
-  for (const SymbolMatch& match : matches) {
-    if (match.match != NameMatch::Exact && match.match != NameMatch::ExactIgnoringCase) continue;
-    const std::string_view matched = index.symbols(match.declaration.file)[match.declaration.symbol].name;
-    if (!reach_counts.contains(matched)) reach_counts.emplace(matched, namesake_reach(index, matched));
+  for (auto match = matches.begin(); match != prefixes; ++match) {
+    const std::string_view text = index.symbols(match->declaration.file)[match->declaration.symbol].name;
+    if (!reach_counts.contains(text)) reach_counts.emplace(text, namesake_reach(index, text));
   }
   const auto reach_of_name = [&](SymbolRef declaration) -> const std::map<std::uint32_t, std::uint32_t>& {
     return reach_counts.at(index.symbols(declaration.file)[declaration.symbol].name);
   };
-  std::stable_sort(matches.begin(), matches.end(), [&](const SymbolMatch& a, const SymbolMatch& b) {
+  std::stable_sort(matches.begin(), prefixes, [&](const SymbolMatch& a, const SymbolMatch& b) {
     if (a.match != b.match) return a.match < b.match;
     // The same name: see namesake_before.
-    if (a.match == NameMatch::Exact || a.match == NameMatch::ExactIgnoringCase) {
-      return namesake_before(index, reach_of_name(a.declaration), reach_of_name(b.declaration), a.declaration,
-                             b.declaration);
-    }
-    const std::uint32_t ra = index.rank(a.declaration);
-    const std::uint32_t rb = index.rank(b.declaration);
-    if (ra != rb) return ra < rb;
-    const std::string& pa = index.path(a.declaration.file);
-    const std::string& pb = index.path(b.declaration.file);
-    if (pa != pb) return pa < pb;
-    return index.symbols(a.declaration.file)[a.declaration.symbol].line <
-           index.symbols(b.declaration.file)[b.declaration.symbol].line;
+    return namesake_before(index, reach_of_name(a.declaration), reach_of_name(b.declaration), a.declaration,
+                           b.declaration);
   });
-  return matches;
+
+  // Prefixes and substrings: the references ranking's order, then path and
+  // line. A one-letter query on a tree of bundles matches 50,000
+  // declarations: they are sorted by keys made once, the place found
+  // breaking ties as a stable sort would.
+  struct Key {
+    NameMatch match;
+    std::uint32_t rank;
+    std::uint32_t path_order;
+    std::uint64_t line;
+    std::size_t place;
+    auto operator<=>(const Key&) const = default;
+  };
+  std::vector<Key> keys;
+  keys.reserve(static_cast<std::size_t>(matches.end() - prefixes));
+  for (auto match = prefixes; match != matches.end(); ++match) {
+    const SymbolRef ref = match->declaration;
+    keys.push_back(Key{match->match, index.rank(ref), index.path_order(ref.file),
+                       index.symbols(ref.file)[ref.symbol].line, static_cast<std::size_t>(match - prefixes)});
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<SymbolMatch> ordered(matches.begin(), prefixes);
+  ordered.reserve(matches.size());
+  for (const Key& key : keys) ordered.push_back(prefixes[static_cast<std::ptrdiff_t>(key.place)]);
+  return ordered;
 }
 
 }  // namespace brevlo

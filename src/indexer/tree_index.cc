@@ -132,6 +132,8 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
   for (std::uint32_t f = 0; f < files_.size(); ++f) by_path_[f] = f;
   std::sort(by_path_.begin(), by_path_.end(),
             [this](std::uint32_t a, std::uint32_t b) { return files_[a].path < files_[b].path; });
+  path_orders_.resize(files_.size());
+  for (std::uint32_t at = 0; at < by_path_.size(); ++at) path_orders_[by_path_[at]] = at;
   scores_.resize(files_.size());
   file_use_.resize(files_.size(), 0.0);
   file_weights_.resize(files_.size(), 0.0);
@@ -268,11 +270,11 @@ std::size_t TreeIndex::declarer_count(NameId name) const {
   return declarer_starts_[slot + 1] - declarer_starts_[slot];
 }
 
-std::size_t TreeIndex::user_count(NameId name) const {
+std::span<const std::uint32_t> TreeIndex::users_of(NameId name) const {
   auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
-  if (at == declared_ids_.end() || *at != name) return 0;
+  if (at == declared_ids_.end() || *at != name) return {};
   const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
-  return user_starts_[slot + 1] - user_starts_[slot];
+  return std::span(user_files_).subspan(user_starts_[slot], user_starts_[slot + 1] - user_starts_[slot]);
 }
 
 std::optional<std::string_view> TreeIndex::declared_name(NameId name) const {

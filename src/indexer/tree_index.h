@@ -49,6 +49,8 @@ class TreeIndex {
 
   // The file at `path` (relative to the root, "/"-separated), or none.
   std::optional<std::uint32_t> file_at(std::string_view path) const;
+  // Where a file's path comes among the tree's paths in byte order.
+  std::uint32_t path_order(std::uint32_t file) const { return path_orders_[file]; }
 
   // Where the references ranking puts a declaration: 0 for its first.
   std::uint32_t rank(SymbolRef declaration) const { return ranks_[declaration.file][declaration.symbol]; }
@@ -93,8 +95,9 @@ class TreeIndex {
   std::vector<std::uint32_t> files_declaring(NameId name) const;
   // How many files declare it.
   std::size_t declarer_count(NameId name) const;
-  // How many files' code uses a declared name (0 for a name nothing declares).
-  std::size_t user_count(NameId name) const;
+  // The files whose code uses a declared name, in file order; none for a
+  // name nothing declares.
+  std::span<const std::uint32_t> users_of(NameId name) const;
   // A declared name by its id, or none for a name nothing declares.
   std::optional<std::string_view> declared_name(NameId name) const;
 
@@ -111,6 +114,7 @@ class TreeIndex {
   std::string root_;
   std::vector<FileEntry> files_;
   std::vector<std::uint32_t> by_path_;  // the files by path
+  std::vector<std::uint32_t> path_orders_;  // the inverse of by_path_
   std::vector<std::vector<SymbolExtent>> extents_;
   std::vector<FileUses> uses_;
   std::vector<std::vector<std::uint32_t>> ranks_;

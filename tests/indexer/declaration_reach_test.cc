@@ -133,7 +133,7 @@ TEST(DeclarationReach, SharedModuleNamesAndCommonOwnNames) {
     tree.other_uses.push_back(row.uses);
   }
   const TreeIndex index("/r", std::move(tree));
-  ASSERT_GT(index.user_count(name_id("framework")), index.file_count() / 2);
+  ASSERT_GT(index.users_of(name_id("framework")).size(), index.file_count() / 2);
   const DeclarationReach auth(index, *index.file_at("auth/models.py"), "delete");
   const DeclarationReach query(index, *index.file_at("orm/query.py"), "delete");
   for (const auto& row : rows) {
