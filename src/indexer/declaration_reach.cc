@@ -2,20 +2,11 @@
 
 #include <algorithm>
 
+#include "common/paths.h"
 #include "languages/provided_names.h"
 
 namespace brevlo {
 namespace {
-
-std::string_view directory_of(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-std::string_view file_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // Languages whose files use each other's declarations as their own.
 int family(std::optional<Language> language) {

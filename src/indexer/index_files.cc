@@ -114,8 +114,9 @@ class IndexingWork final : public PoolWork {
   ParseBudget parses_;
 };
 
-// The IndexedFile of every file of `order` into its slot of `results`, on `workers` threads. Largest files first: a multi-megabyte file
-// taken last would keep one core parsing while the others have nothing left.
+// The IndexedFile of every file of `order` into its slot of `results`, on
+// `workers` threads. Largest files first: a multi-megabyte file taken last
+// would keep one core parsing while the others have nothing left.
 PoolCounters index_in_pool(const std::vector<WalkedFile>& files, std::vector<Recognised> order, unsigned workers,
                            const Gathering& gathering, ExtractionCache* cache, const IndexOptions& options,
                            std::vector<IndexedFile>& results, std::vector<char>& read, Indexed& indexed) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/paths.h"
 #include "languages/provided_names.h"
 #include "ranking/ranking_input.h"
 #include "ranking/reference_ranking.h"
@@ -39,16 +40,6 @@ void add_uses(Digest& digest, const FileUses& uses) {
   digest.add(std::uint64_t{uses.generated} | std::uint64_t{uses.minified} << 1);
 }
 
-std::string_view directory_of(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
-
-std::string_view file_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool stands_for_directory(std::string_view stem) {
   for (std::string_view name : {"index", "__init__", "mod", "lib", "main"}) {
     if (stem == name) return true;
@@ -59,8 +50,7 @@ bool stands_for_directory(std::string_view stem) {
 }  // namespace
 
 std::optional<std::string_view> module_name(std::string_view path) {
-  const std::string_view name = file_name(path);
-  const std::string_view stem = name.substr(0, name.find('.'));
+  const std::string_view stem = file_stem(path);
   const bool by_directory = language_for_path(path) == Language::Go || stands_for_directory(stem);
   const std::string_view module = by_directory ? file_name(directory_of(path)) : stem;
   if (module.empty()) return std::nullopt;
@@ -163,11 +153,6 @@ TreeIndex::TreeIndex(std::string resolved_root, IndexedTree tree) : root_(std::m
     if (declared_ids_.empty() || declared_ids_.back() != id) declared_ids_.push_back(id);
   }
   keep_distinct(declared_ids_);
-  const auto slot_of = [this](NameId id) -> std::optional<std::size_t> {
-    auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), id);
-    if (at == declared_ids_.end() || *at != id) return std::nullopt;
-    return static_cast<std::size_t>(at - declared_ids_.begin());
-  };
   // The declarers, in file order, each file once per name.
   declared_names_.resize(declared_ids_.size());
   std::vector<std::pair<std::size_t, std::uint32_t>> declarations;
@@ -243,10 +228,8 @@ std::span<const TreeIndex::Named> TreeIndex::named(std::string_view name) const 
 std::vector<std::uint32_t> TreeIndex::files_using(std::string_view name) const {
   const NameId id = name_id(name);
   std::vector<std::uint32_t> files;
-  auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), id);
-  if (at != declared_ids_.end() && *at == id) {
-    const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
-    files.assign(user_files_.begin() + user_starts_[slot], user_files_.begin() + user_starts_[slot + 1]);
+  if (std::optional<std::size_t> slot = slot_of(id)) {
+    files.assign(user_files_.begin() + user_starts_[*slot], user_files_.begin() + user_starts_[*slot + 1]);
     return files;
   }
   for (std::uint32_t f = 0; f < uses_.size(); ++f) {
@@ -255,32 +238,34 @@ std::vector<std::uint32_t> TreeIndex::files_using(std::string_view name) const {
   return files;
 }
 
-std::vector<std::uint32_t> TreeIndex::files_declaring(NameId name) const {
+std::optional<std::size_t> TreeIndex::slot_of(NameId name) const {
   auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
-  if (at == declared_ids_.end() || *at != name) return {};
-  const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
-  return std::vector<std::uint32_t>(declarer_files_.begin() + declarer_starts_[slot],
-                                    declarer_files_.begin() + declarer_starts_[slot + 1]);
+  if (at == declared_ids_.end() || *at != name) return std::nullopt;
+  return static_cast<std::size_t>(at - declared_ids_.begin());
+}
+
+std::vector<std::uint32_t> TreeIndex::files_declaring(NameId name) const {
+  const std::optional<std::size_t> slot = slot_of(name);
+  if (!slot) return {};
+  return std::vector<std::uint32_t>(declarer_files_.begin() + declarer_starts_[*slot],
+                                    declarer_files_.begin() + declarer_starts_[*slot + 1]);
 }
 
 std::size_t TreeIndex::declarer_count(NameId name) const {
-  auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
-  if (at == declared_ids_.end() || *at != name) return 0;
-  const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
-  return declarer_starts_[slot + 1] - declarer_starts_[slot];
+  const std::optional<std::size_t> slot = slot_of(name);
+  return slot ? declarer_starts_[*slot + 1] - declarer_starts_[*slot] : 0;
 }
 
 std::span<const std::uint32_t> TreeIndex::users_of(NameId name) const {
-  auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
-  if (at == declared_ids_.end() || *at != name) return {};
-  const std::size_t slot = static_cast<std::size_t>(at - declared_ids_.begin());
-  return std::span(user_files_).subspan(user_starts_[slot], user_starts_[slot + 1] - user_starts_[slot]);
+  const std::optional<std::size_t> slot = slot_of(name);
+  if (!slot) return {};
+  return std::span(user_files_).subspan(user_starts_[*slot], user_starts_[*slot + 1] - user_starts_[*slot]);
 }
 
 std::optional<std::string_view> TreeIndex::declared_name(NameId name) const {
-  auto at = std::lower_bound(declared_ids_.begin(), declared_ids_.end(), name);
-  if (at == declared_ids_.end() || *at != name) return std::nullopt;
-  return declared_names_[static_cast<std::size_t>(at - declared_ids_.begin())];
+  const std::optional<std::size_t> slot = slot_of(name);
+  if (!slot) return std::nullopt;
+  return declared_names_[*slot];
 }
 
 Result<std::shared_ptr<const TreeIndex>> index_tree(std::string_view root, const IndexOptions& options,

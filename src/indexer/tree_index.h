@@ -102,7 +102,7 @@ class TreeIndex {
   std::optional<std::string_view> declared_name(NameId name) const;
 
   // How many directories hold a file whose module goes by `module`
-  // (module_names): more than one, and the module's name alone does not say
+  // (module_name): more than one, and the module's name alone does not say
   // which is meant.
   std::size_t module_directories(NameId module) const;
 
@@ -111,6 +111,9 @@ class TreeIndex {
   std::uint64_t digest() const { return digest_; }
 
  private:
+  // Where `name` stands in declared_ids_, or none for a name nothing declares.
+  std::optional<std::size_t> slot_of(NameId name) const;
+
   std::string root_;
   std::vector<FileEntry> files_;
   std::vector<std::uint32_t> by_path_;  // the files by path
@@ -132,7 +135,7 @@ class TreeIndex {
   std::vector<std::uint32_t> declarer_starts_;
   std::vector<std::uint32_t> declarer_files_;
   std::vector<std::string_view> declared_names_;
-  // Each module name (module_names) with a directory holding a file of
+  // Each module name (module_name) with a directory holding a file of
   // that name, by name then directory, each pair once.
   std::vector<std::pair<NameId, NameId>> module_directories_;
   std::uint64_t digest_ = 0;

@@ -11,6 +11,7 @@
 
 #include "cache/history_cache.h"
 #include "common/file_reading.h"
+#include "common/paths.h"
 #include "common/thread_count.h"
 #include "discovery/git_history.h"
 #include "common/utf8.h"
@@ -31,11 +32,6 @@ constexpr std::uint64_t kLineBytes = 160;
 constexpr std::size_t kNotReadShown = 5;
 
 JsonObject integer_schema() { return JsonObject{{"type", "integer"}, {"minimum", 0}}; }
-
-std::string_view directory_of(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
-}
 
 // ---- find_uses
 
@@ -262,11 +258,6 @@ const ToolArgument kRelatedFilesArguments[] = {
 constexpr std::size_t kMostDeclarers = 8;
 // Names listed per reason.
 constexpr std::size_t kNamesShown = 5;
-
-std::string_view file_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // A file's name without its extensions and test markers, lowered:
 // `parser_test.go`, `test_parser.py`, `Parser.test.ts`, `ParserTest.java`

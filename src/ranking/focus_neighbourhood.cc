@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "common/paths.h"
 #include "ranking/file_priors.h"
 #include "ranking/page_rank.h"
 
@@ -35,21 +36,6 @@ std::string name_key(std::string_view text) {
     key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
   return key;
-}
-
-std::string_view file_name(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string_view file_stem(std::string_view path) {
-  const std::string_view name = file_name(path);
-  return name.substr(0, name.find('.'));
-}
-
-std::string_view parent_directory(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
 bool any_set(const std::vector<std::uint8_t>& flags) {
@@ -103,14 +89,14 @@ std::vector<std::uint8_t> find_namesakes(const std::vector<FileRecord>& records,
   // The other files by directory and first word.
   std::map<std::pair<std::string_view, std::string_view>, std::vector<std::uint32_t>> by_place;
   for (std::uint32_t f = 0; f < entries; ++f) {
-    if (!focus.focus[f]) by_place[{parent_directory(records[f].path), first_word(records[f].path)}].push_back(f);
+    if (!focus.focus[f]) by_place[{directory_of(records[f].path), first_word(records[f].path)}].push_back(f);
   }
   for (std::size_t u = 0; u < focus.focus.size(); ++u) {
     if (!focus.focus[u]) continue;
     const std::string_view path = records[u].path;
     const std::string_view word = first_word(path);
     if (word.size() <= kShortName) continue;
-    const auto at = by_place.find({parent_directory(path), word});
+    const auto at = by_place.find({directory_of(path), word});
     if (at == by_place.end() || static_cast<double>(at->second.size()) > kCommonDeclarers) continue;
     for (std::uint32_t f : at->second) namesake[f] = 1;
   }
@@ -126,12 +112,12 @@ std::vector<std::uint8_t> find_made_beside(const std::vector<FileRecord>& record
   std::vector<std::uint8_t> made_beside(entries, 0);
   std::map<std::string_view, std::vector<std::uint32_t>> by_directory;
   for (std::size_t u = 0; u < focus.focus.size(); ++u) {
-    if (focus.focus[u]) by_directory.try_emplace(parent_directory(records[u].path));
+    if (focus.focus[u]) by_directory.try_emplace(directory_of(records[u].path));
   }
   if (by_directory.empty()) return made_beside;
   for (std::uint32_t f = 0; f < entries; ++f) {
     if (focus.focus[f] || hand_written(weights[f])) continue;
-    const auto at = by_directory.find(parent_directory(records[f].path));
+    const auto at = by_directory.find(directory_of(records[f].path));
     if (at != by_directory.end()) at->second.push_back(f);
   }
   for (const auto& [directory, made] : by_directory) {
@@ -158,11 +144,11 @@ std::vector<std::uint8_t> find_variants(const std::vector<FileRecord>& records, 
   std::vector<std::uint8_t> variant(entries, 0);
   std::map<std::string_view, std::vector<std::uint32_t>> by_directory;
   for (std::uint32_t u = 0; u < entries && u < graph.declared.size(); ++u) {
-    if (focus.focus[u]) by_directory.try_emplace(parent_directory(records[u].path));
+    if (focus.focus[u]) by_directory.try_emplace(directory_of(records[u].path));
   }
   if (by_directory.empty()) return variant;
   for (std::uint32_t f = 0; f < entries && f < graph.declared.size(); ++f) {
-    const auto at = by_directory.find(parent_directory(records[f].path));
+    const auto at = by_directory.find(directory_of(records[f].path));
     if (at != by_directory.end()) at->second.push_back(f);
   }
   // An entry declares one name of a text at most, in the order of the

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "common/paths.h"
+
 namespace brevlo {
 
 // `e`, `t` or `id` are as often a local variable or a parameter as a use of
@@ -91,14 +93,6 @@ struct Declaration {
   }
   auto operator<=>(const Declaration&) const = default;
 };
-
-// The name of the file at `path` up to its first '.': "compile" of
-// "src/compile.ts".
-std::string_view file_stem(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  return name.substr(0, name.find('.'));
-}
 
 // The bytes of `path` up to and with its last '/': its directory, empty for
 // a file at the root.
