@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 namespace brevlo {
@@ -26,6 +27,33 @@ FileEntry declaring(std::string path, std::initializer_list<std::string_view> na
   return file;
 }
 
+// A file using the name, and whether it reaches each of two declarers of it
+// (none: only its text could tell).
+struct ReachRow {
+  const char* path;
+  FileUses uses;
+  std::optional<bool> first;
+  std::optional<bool> second;
+};
+
+// The index of `tree` with the rows' files among its other files.
+TreeIndex index_with(IndexedTree tree, std::span<const ReachRow> rows) {
+  for (const ReachRow& row : rows) {
+    tree.other_paths.push_back(row.path);
+    tree.other_uses.push_back(row.uses);
+  }
+  return TreeIndex("/r", std::move(tree));
+}
+
+void expect_reaches(const TreeIndex& index, const DeclarationReach& first, const DeclarationReach& second,
+                    std::span<const ReachRow> rows) {
+  for (const ReachRow& row : rows) {
+    const std::uint32_t file = *index.file_at(row.path);
+    EXPECT_EQ(first.reaches(file), row.first) << row.path;
+    EXPECT_EQ(second.reaches(file), row.second) << row.path;
+  }
+}
+
 // `parse` is declared by pkg/parser.py, by tools/parser.py (a module of the
 // same name) and by store/index.go, package store.
 TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
@@ -33,12 +61,8 @@ TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
   tree.files = {declaring("pkg/parser.py", {"parse", "Grammar"}), declaring("tools/parser.py", {"parse"}),
                 declaring("store/index.go", {"parse", "OpenStore"})};
   tree.uses = {uses_of({}), uses_of({}), uses_of({})};
-  const struct {
-    const char* path;
-    FileUses uses;
-    std::optional<bool> pkg;    // reaches pkg/parser.py
-    std::optional<bool> store;  // reaches store/index.go
-  } rows[] = {
+  // Whether each reaches pkg/parser.py, then store/index.go.
+  const ReachRow rows[] = {
       {"pkg/sub/deep.py", uses_of({"parse"}), true, false},
       {"app/uses_grammar.py", uses_of({"parse", "Grammar"}), true, false},
       {"app/uses_grammar.go", uses_of({"parse", "Grammar"}), true, std::nullopt},
@@ -47,18 +71,10 @@ TEST(DeclarationReach, FilesThatCanMeanOneDeclaration) {
       {"app/opens.rb", uses_of({"parse", "OpenStore"}), false, true},
       {"app/other.rb", uses_of({"parse"}), false, false},
   };
-  for (const auto& row : rows) {
-    tree.other_paths.push_back(row.path);
-    tree.other_uses.push_back(row.uses);
-  }
-  const TreeIndex index("/r", std::move(tree));
+  const TreeIndex index = index_with(std::move(tree), rows);
   const DeclarationReach pkg(index, *index.file_at("pkg/parser.py"), "parse");
   const DeclarationReach store(index, *index.file_at("store/index.go"), "parse");
-  for (const auto& row : rows) {
-    const std::uint32_t file = *index.file_at(row.path);
-    EXPECT_EQ(pkg.reaches(file), row.pkg) << row.path;
-    EXPECT_EQ(store.reaches(file), row.store) << row.path;
-  }
+  expect_reaches(index, pkg, store, rows);
   EXPECT_EQ(pkg.reaches(*index.file_at("pkg/parser.py")), true);
   // `parser` names two modules declaring parse: only its directory tells.
   EXPECT_TRUE(pkg.mentions_module("from 'pkg/parser' import parse"));
@@ -77,28 +93,16 @@ TEST(DeclarationReach, PackageFilesGoByTheirDirectory) {
   tree.files = {declaring("shapes/__init__.py", {"draw"}), declaring("ui/index.ts", {"draw"}),
                 declaring("canvas/board.py", {"draw"})};
   tree.uses = {uses_of({}), uses_of({}), uses_of({})};
-  const struct {
-    const char* path;
-    FileUses uses;
-    std::optional<bool> shapes;  // reaches shapes/__init__.py
-    std::optional<bool> ui;      // reaches ui/index.ts
-  } rows[] = {
+  // Whether each reaches shapes/__init__.py, then ui/index.ts.
+  const ReachRow rows[] = {
       {"app/calls_super.py", uses_of({"draw", "__init__"}), std::nullopt, false},
       {"app/imports_shapes.py", uses_of({"draw", "shapes"}), true, false},
       {"app/page.ts", uses_of({"draw", "index"}), false, std::nullopt},
   };
-  for (const auto& row : rows) {
-    tree.other_paths.push_back(row.path);
-    tree.other_uses.push_back(row.uses);
-  }
-  const TreeIndex index("/r", std::move(tree));
+  const TreeIndex index = index_with(std::move(tree), rows);
   const DeclarationReach shapes(index, *index.file_at("shapes/__init__.py"), "draw");
   const DeclarationReach ui(index, *index.file_at("ui/index.ts"), "draw");
-  for (const auto& row : rows) {
-    const std::uint32_t file = *index.file_at(row.path);
-    EXPECT_EQ(shapes.reaches(file), row.shapes) << row.path;
-    EXPECT_EQ(ui.reaches(file), row.ui) << row.path;
-  }
+  expect_reaches(index, shapes, ui, rows);
   EXPECT_TRUE(ui.mentions_module("import { draw } from '../ui'"));
   EXPECT_FALSE(ui.mentions_module("import { draw } from './index'"));
 }
@@ -115,12 +119,8 @@ TEST(DeclarationReach, SharedModuleNamesAndCommonOwnNames) {
   tree.uses = {uses_of({}), uses_of({"framework"})};
   tree.other_paths = {"orm/models/__init__.py", "orm/query.pyi", "tmpl/context.py"};
   tree.other_uses = {uses_of({"framework"}), uses_of({}), uses_of({"framework"})};
-  const struct {
-    const char* path;
-    FileUses uses;
-    std::optional<bool> auth;   // reaches auth/models.py
-    std::optional<bool> query;  // reaches orm/query.py
-  } rows[] = {
+  // Whether each reaches auth/models.py, then orm/query.py.
+  const ReachRow rows[] = {
       {"views/a.py", uses_of({"delete", "models", "framework"}), std::nullopt, std::nullopt},
       {"views/b.py", uses_of({"delete", "models", "auth", "framework"}), true, std::nullopt},
       {"views/c.py", uses_of({"delete", "AnonymousUser"}), true, std::nullopt},
@@ -128,19 +128,11 @@ TEST(DeclarationReach, SharedModuleNamesAndCommonOwnNames) {
       {"views/e.py", uses_of({"delete", "super"}), std::nullopt, std::nullopt},
       {"views/f.py", uses_of({"delete", "context"}), std::nullopt, std::nullopt},
   };
-  for (const auto& row : rows) {
-    tree.other_paths.push_back(row.path);
-    tree.other_uses.push_back(row.uses);
-  }
-  const TreeIndex index("/r", std::move(tree));
+  const TreeIndex index = index_with(std::move(tree), rows);
   ASSERT_GT(index.users_of(name_id("framework")).size(), index.file_count() / 2);
   const DeclarationReach auth(index, *index.file_at("auth/models.py"), "delete");
   const DeclarationReach query(index, *index.file_at("orm/query.py"), "delete");
-  for (const auto& row : rows) {
-    const std::uint32_t file = *index.file_at(row.path);
-    EXPECT_EQ(auth.reaches(file), row.auth) << row.path;
-    EXPECT_EQ(query.reaches(file), row.query) << row.path;
-  }
+  expect_reaches(index, auth, query, rows);
 }
 
 // The users a namesake reaches by the index alone, for telling namesakes
