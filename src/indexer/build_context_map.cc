@@ -16,6 +16,8 @@
 #include "languages/provided_names.h"
 #include "ranking/change_activity.h"
 #include "ranking/co_change.h"
+#include "ranking/fit.h"
+#include "ranking/pack.h"
 #include "ranking/reference_ranking.h"
 
 namespace brevlo {
@@ -38,7 +40,7 @@ std::shared_ptr<const ChangeHistory> load_history(const std::string& resolved_ro
 // after the tree is ranked.
 SymbolOrder rank_run(const RankingRequest& request, RankingInput& input, std::vector<FilePrior> focus_priors,
                      const std::string& resolved_root, const IndexOptions& options,
-                     const LanguageSelection& languages, const std::string& history_head) {
+                     const LanguageSelection& languages, const std::string& history_head, PackChoice* choice) {
   if (request.ranking != Ranking::References) {
     for (FilePrior& prior : focus_priors) input.priors.push_back(std::move(prior));
     return rank_symbols(request, input);
@@ -58,7 +60,7 @@ SymbolOrder rank_run(const RankingRequest& request, RankingInput& input, std::ve
     tree = key ? &options.ranks->keep(*key, std::move(ranked)) : &own.emplace(std::move(ranked));
   }
   for (FilePrior& prior : focus_priors) input.priors.push_back(std::move(prior));
-  return rank_by_references(input, *tree, request.focus);
+  return rank_by_references(input, *tree, request.focus, choice);
 }
 
 }  // namespace
@@ -114,13 +116,23 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
       focus_priors.push_back(co_change_prior(*read, ranking.focus.paths, tree.files, input.records.size()));
     }
   }
+  // The references ranking hands each declaration it takes to the packing
+  // at once and stops once the map is full: a map of a hundred declarations
+  // does not wait for the order of the tree's thousands.
+  MapRoom room = map_room(discovery.resolved_root, token_budget, format);
+  std::optional<PackChoice> choice;
+  if (ranking.ranking == Ranking::References) choice.emplace(room.root, tree.files, room.cap, format);
   const SymbolOrder order = rank_run(ranking, input, std::move(focus_priors), discovery.resolved_root, options,
-                                     languages, read != nullptr ? read->head : std::string());
+                                     languages, read != nullptr ? read->head : std::string(),
+                                     choice ? &*choice : nullptr);
   if (cancelled(options.cancellation)) return Error("cancelled");
   // The uses are done with: freed before the map is made.
   tree.uses = {};
   tree.other_uses = {};
   tree.other_paths = {};
+  if (choice) {
+    return fit_chosen(std::move(room), std::move(tree.files), order, *choice, discovery.scanned_files, token_budget);
+  }
   return fit_in_order(discovery.resolved_root, std::move(tree.files), order, discovery.scanned_files, token_budget,
                       format);
 }

@@ -50,22 +50,37 @@ std::string choose_root(const std::string& root, std::uint64_t requested_bytes, 
 
 }  // namespace
 
-FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> files, const SymbolOrder& order,
-                       std::uint64_t scanned_files, std::uint64_t token_budget, MapFormat format) {
+MapRoom map_room(const std::string& resolved_root, std::uint64_t token_budget, MapFormat format) {
+  MapRoom room;
+  room.requested_bytes = multiply_saturating(token_budget, BYTES_PER_TOKEN);
+  room.root = choose_root(lossy_utf8(resolved_root), room.requested_bytes, format);
+  room.cap = std::max(room.requested_bytes, empty_map_text_size(format, room.root));
+  return room;
+}
+
+FittedMap fit_chosen(MapRoom room, std::vector<FileEntry> files, const SymbolOrder& order, PackChoice& choice,
+                     std::uint64_t scanned_files, std::uint64_t token_budget) {
   FittedMap fitted;
   IndexStats& stats = fitted.stats;
   stats.scanned_files = scanned_files;
   stats.indexed_files = files.size();
   stats.token_budget = token_budget;
-  stats.requested_bytes = multiply_saturating(token_budget, BYTES_PER_TOKEN);
+  stats.requested_bytes = room.requested_bytes;
+  stats.effective_cap_bytes = room.cap;
 
   ContextMap& map = fitted.map;
-  map.root = choose_root(lossy_utf8(resolved_root), stats.requested_bytes, format);
-  stats.effective_cap_bytes = std::max(stats.requested_bytes, empty_map_text_size(format, map.root));
-
-  stats.output_bytes = pack_symbols(map, files, order, stats.effective_cap_bytes, format);
+  map.root = std::move(room.root);
+  stats.output_bytes = choice.pack(map, files, order);
   stats.retained_files = map.files.size();
   return fitted;
+}
+
+FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> files, const SymbolOrder& order,
+                       std::uint64_t scanned_files, std::uint64_t token_budget, MapFormat format) {
+  MapRoom room = map_room(resolved_root, token_budget, format);
+  PackChoice choice(room.root, files, room.cap, format);
+  for (const SymbolRef ref : order) choice.offer(files, ref);
+  return fit_chosen(std::move(room), std::move(files), order, choice, scanned_files, token_budget);
 }
 
 FittedMap fit_to_budget(const std::string& resolved_root, std::vector<FileEntry> files,

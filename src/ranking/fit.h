@@ -6,6 +6,7 @@
 
 #include "context_map/context_map.h"
 #include "context_map/map_format.h"
+#include "ranking/pack.h"
 #include "ranking/symbol_order.h"
 
 namespace brevlo {
@@ -37,6 +38,20 @@ struct FittedMap {
 // fit. The stats' sizes are those of the text in `format`.
 FittedMap fit_in_order(const std::string& resolved_root, std::vector<FileEntry> files, const SymbolOrder& order,
                        std::uint64_t scanned_files, std::uint64_t token_budget, MapFormat format = MapFormat::Json);
+
+// The root a map shows and the bytes its text may take, as fit_in_order
+// finds them: known before the ranking, for a choice made as it goes.
+struct MapRoom {
+  std::string root;
+  std::uint64_t requested_bytes = 0;
+  std::uint64_t cap = 0;
+};
+MapRoom map_room(const std::string& resolved_root, std::uint64_t token_budget, MapFormat format = MapFormat::Json);
+
+// fit_in_order of a choice made already: `choice` (of `room`'s root and cap)
+// was offered `order`, or a prefix of it whose choice is full.
+FittedMap fit_chosen(MapRoom room, std::vector<FileEntry> files, const SymbolOrder& order, PackChoice& choice,
+                     std::uint64_t scanned_files, std::uint64_t token_budget);
 
 // fit_in_order with the default ranking, rank_by_declarations.
 FittedMap fit_to_budget(const std::string& resolved_root, std::vector<FileEntry> files,

@@ -96,6 +96,7 @@ bool Interleave::Worse::operator()(const Candidate& a, const Candidate& b) const
 void Interleave::take(std::uint32_t file, std::uint32_t position) {
   const std::uint32_t s = declarations_.sorted[file][position];
   order_.push_back(SymbolRef{file, s});
+  if (choice_ != nullptr) choice_->offer(files_, order_.back());
   next_[file] = position + 1;
   ++taken_from_file_[file];
   ++taken_from_directory_[directory_of_[file]];
@@ -272,7 +273,8 @@ void Interleave::take_rest() {
     best_of_directories.push(best);
   };
   for (std::uint32_t d = 0; d < in_directory_.size(); ++d) offer_directory(d);
-  while (!best_of_directories.empty()) {
+  // Whatever comes after a full map is passed over by the packing.
+  while (!best_of_directories.empty() && (choice_ == nullptr || !choice_->full(files_))) {
     const Candidate offered = best_of_directories.top();
     best_of_directories.pop();
     const std::uint32_t d = directory_of_[offered.file];

@@ -7,6 +7,7 @@
 
 #include "context_map/context_map.h"
 #include "ranking/declaration_scores.h"
+#include "ranking/pack.h"
 #include "ranking/symbol_order.h"
 
 namespace brevlo {
@@ -45,8 +46,13 @@ class Interleave {
   // The best declaration of each top-level directory that holds code
   // written by hand, directories by rank, of 32 of them at most.
   void take_directory_heads();
-  // Every declaration left, the best first.
+  // Every declaration left, the best first; with a choice to offer to, only
+  // until the map is full.
   void take_rest();
+
+  // Offers each declaration taken from now on to `choice`, which outlives
+  // the steps.
+  void offer_to(PackChoice& choice) { choice_ = &choice; }
 
   // The order taken so far.
   SymbolOrder take_order() { return std::move(order_); }
@@ -87,6 +93,7 @@ class Interleave {
   std::vector<std::uint32_t> next_;     // per file: the position of its next declaration
   std::vector<std::uint32_t> waiting_;  // per file: how many were moved to its list's end
   std::vector<Queue> in_directory_;     // filled by the first step over directories
+  PackChoice* choice_ = nullptr;
   SymbolOrder order_;
 };
 

@@ -136,13 +136,25 @@ std::vector<std::vector<double>> reference_scores(const std::vector<FileEntry>& 
   return score_declarations(files, tree.graph, tree.weights, tree.rank, focused_names(ranks)).scores;
 }
 
-SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const Focus& focus) {
+SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const Focus& focus, PackChoice* choice) {
   std::vector<FileEntry>& files = input.files;
   const FocusRanks ranks = rank_focus(input.records, files.size(), input.priors, tree, focus);
   const FocusedNames focused = focused_names(ranks);
   DeclarationScores declarations = score_declarations(files, tree.graph, tree.weights, tree.rank, focused);
 
+  // Ranking never looks at signatures; the map shows them shortened, those
+  // of the focus files the most. Shortened before the order is taken, so
+  // that a choice offered it measures them as they will be packed.
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    const bool focused_file = ranks.nodes.focus[f];
+    const std::uint64_t max_bytes = focused_file ? kFocusSignatureBytes : kMaxSignatureBytes;
+    for (SymbolEntry& symbol : files[f].symbols) {
+      if (symbol.signature) shorten_signature(*symbol.signature, max_bytes);
+    }
+  }
+
   Interleave interleave(files, tree.weights, tree.rank, declarations, tree.graph.ids.size(), focused.mentioned);
+  if (choice != nullptr) interleave.offer_to(*choice);
   // With a focus, what the task needs comes before the tree's best: the
   // focus files' outline, the mentioned declarations, then one declaration
   // of each file near the focus.
@@ -156,16 +168,6 @@ SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const
   }
   interleave.take_directory_heads();
   interleave.take_rest();
-
-  // Ranking never looks at signatures; the map shows them shortened, those
-  // of the focus files the most.
-  for (std::size_t f = 0; f < files.size(); ++f) {
-    const bool focused_file = ranks.nodes.focus[f];
-    const std::uint64_t max_bytes = focused_file ? kFocusSignatureBytes : kMaxSignatureBytes;
-    for (SymbolEntry& symbol : files[f].symbols) {
-      if (symbol.signature) shorten_signature(*symbol.signature, max_bytes);
-    }
-  }
   return interleave.take_order();
 }
 

@@ -8,6 +8,7 @@
 #include "context_map/context_map.h"
 #include "ranking/focus.h"
 #include "ranking/name_graph.h"
+#include "ranking/pack.h"
 #include "ranking/ranking_input.h"
 #include "ranking/symbol_order.h"
 
@@ -71,7 +72,12 @@ std::vector<std::vector<double>> reference_scores(const std::vector<FileEntry>& 
 // among the near files after the focus files' tests and subjects, the
 // nearest first. The rest follows as without a focus. Mentioned names and names the focus files use
 // score sixteen times their uses.
-SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const Focus& focus);
+//
+// With a `choice`, every declaration of the order is offered to it as it is
+// taken, and the order ends once the choice is full: what would follow does
+// not fit.
+SymbolOrder rank_by_references(RankingInput& input, const TreeRanks& tree, const Focus& focus,
+                               PackChoice* choice = nullptr);
 
 // The same, ranking the tree first.
 SymbolOrder rank_by_references(RankingInput& input, const Focus& focus);

@@ -104,6 +104,47 @@ TEST(PackSymbols, MatchesLiteralPackingOnRandomOrders) {
   }
 }
 
+// A choice that says it is full has no room for any symbol of the files,
+// so the map of a prefix ending there is the whole order's map. The rounds
+// check that it does say so before the end of many orders.
+TEST(PackChoice, FullTakesNothingMore) {
+  testing::RandomMapInput input(4405);
+  int cut = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const MapFormat format = round % 2 == 0 ? MapFormat::Json : MapFormat::Outline;
+    const std::string root = input.text(6);
+    const std::vector<FileEntry> files = input.files();
+    SymbolOrder order;
+    for (std::uint32_t f = 0; f < files.size(); ++f) {
+      for (std::uint32_t s = 0; s < files[f].symbols.size(); ++s) order.push_back({f, s});
+    }
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[input.below(i)]);
+    const std::uint64_t full = text_size(ContextMap{root, files}, format);
+    const std::uint64_t empty = text_size(ContextMap{root, {}}, format);
+    const std::uint64_t cap = empty + input.below(full - empty + 1);
+    SCOPED_TRACE("round " + std::to_string(round) + ", cap " + std::to_string(cap));
+
+    const ContextMap expected = literal_pack(ContextMap{root, {}}, files, order, cap, format);
+    PackChoice choice(root, files, cap, format);
+    SymbolOrder offered;
+    while (offered.size() < order.size() && !choice.full(files)) {
+      offered.push_back(order[offered.size()]);
+      choice.offer(files, offered.back());
+    }
+    if (offered.size() < order.size()) {
+      ++cut;
+      const ContextMap now = literal_pack(ContextMap{root, {}}, files, offered, cap, format);
+      ASSERT_EQ(literal_pack(now, files, order, cap, format), now) << "a symbol fits the full map";
+    }
+    std::vector<FileEntry> input_files = files;
+    ContextMap map{root, {}};
+    const std::uint64_t size = choice.pack(map, input_files, offered);
+    ASSERT_EQ(map, expected);
+    ASSERT_EQ(size, text_size(map, format));
+  }
+  EXPECT_GT(cut, 200);
+}
+
 // In outline form the packing keeps exactly what literal packing keeps: never
 // over the cap, and every symbol that still fits is taken.
 TEST(PackSymbols, MatchesLiteralOutlinePackingOnRandomOrders) {

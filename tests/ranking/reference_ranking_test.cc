@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "context_map/context_map_json.h"
+#include "ranking/fit.h"
+#include "ranking/pack.h"
 #include "support/ranking_tree.h"
 
 namespace brevlo {
@@ -96,6 +99,39 @@ TEST(RankByReferences, KeptTreeRanksRankAsAFreshRun) {
     RankingInput again_input{again.files, again.records};
     EXPECT_EQ(ranked(again.files, rank_by_references(again_input, kept, focus)), ranked(fresh.files, expected));
     EXPECT_EQ(again.files, fresh.files);
+  }
+}
+
+// Offered to the packing as it goes, the order ends once the map is full and
+// gives the map of the whole order, at every cap from the empty map's to the
+// whole tree's.
+TEST(RankByReferences, OfferedToThePackingItEndsWhenTheMapIsFull) {
+  const RankingTree whole(kTree);
+  const TreeRanks ranks = rank_tree(whole.files, whole.records, {}, nullptr);
+  const Focus focuses[] = {{}, {.paths = {"app/main.ts"}}, {.paths = {"core"}, .mentions = {"runCli", "format"}}};
+  const std::uint64_t largest = serialized_size(ContextMap{"/w", whole.files});
+  for (const Focus& focus : focuses) {
+    std::size_t cut = 0;
+    for (std::uint64_t budget = 0; budget * BYTES_PER_TOKEN <= largest + BYTES_PER_TOKEN; ++budget) {
+      SCOPED_TRACE("budget " + std::to_string(budget));
+      RankingTree fresh(kTree);
+      RankingInput fresh_input{fresh.files, fresh.records};
+      const SymbolOrder full_order = rank_by_references(fresh_input, ranks, focus);
+      const FittedMap expected = fit_in_order("/w", fresh.files, full_order, 7, budget);
+
+      RankingTree again(kTree);
+      RankingInput again_input{again.files, again.records};
+      MapRoom room = map_room("/w", budget);
+      PackChoice choice(room.root, again.files, room.cap);
+      const SymbolOrder order = rank_by_references(again_input, ranks, focus, &choice);
+      ASSERT_LE(order.size(), full_order.size());
+      ASSERT_TRUE(std::equal(order.begin(), order.end(), full_order.begin()));
+      cut += order.size() < full_order.size() ? 1 : 0;
+      const FittedMap fitted = fit_chosen(std::move(room), again.files, order, choice, 7, budget);
+      ASSERT_EQ(fitted.map, expected.map);
+      ASSERT_EQ(fitted.stats, expected.stats);
+    }
+    EXPECT_GT(cut, 0u);
   }
 }
 
