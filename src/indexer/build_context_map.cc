@@ -71,6 +71,7 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
   // Focus paths are checked before the walk, so that a wrong one is told at
   // once, and handed to the ranking relative to the root.
   RankingRequest ranking = request;
+  IndexOptions run = options;
   std::future<std::shared_ptr<const ChangeHistory>> history;
   const bool reads_history = ranking.history && ranking.ranking == Ranking::References;
   if (!ranking.focus.paths.empty() || reads_history) {
@@ -86,15 +87,15 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
     // thread, after the parse: once a second thread exists, glibc's
     // allocator takes its locked path for every allocation of the parse,
     // and on tokio the second thread cost 4% more CPU than the read itself.
+    // The CPUs are counted once for the run.
     if (reads_history) {
-      const unsigned threads = options.threads != 0 ? options.threads : available_cpus();
-      history = std::async(threads == 1 ? std::launch::deferred : std::launch::async, load_history, *resolved,
+      if (run.threads == 0) run.threads = available_cpus();
+      history = std::async(run.threads == 1 ? std::launch::deferred : std::launch::async, load_history, *resolved,
                            options.history);
     }
   }
   // A map shows no extents, and one ranked by references no more of a
   // signature than the ranking reads.
-  IndexOptions run = options;
   run.handed.extents = false;
   if (ranking.ranking == Ranking::References) run.handed.signature_bytes = kSignatureBytesRead;
   Result<Discovery> found = discover(root, gathering_for(ranking), run, languages);

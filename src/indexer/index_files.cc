@@ -375,7 +375,9 @@ IndexedTree index_files(const std::string& resolved_root, const std::vector<Walk
   IndexedTree tree;
   // Which files of to_read were read whole, by slot.
   std::vector<char> read(recognised.size(), 0);
-  unsigned workers = worker_count(options);
+  // What the process may run on is read from its cgroup's files: not for a
+  // run that reads one file or none, as most do on a warm server.
+  unsigned workers = to_read.size() > 1 ? worker_count(options) : 1;
   if (workers > to_read.size()) workers = static_cast<unsigned>(to_read.size());
   if (workers <= 1) {
     // One thread: the calling one, file by file in walk order, no pool.
