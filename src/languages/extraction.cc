@@ -16,7 +16,7 @@ namespace {
 
 // Raised whenever extraction or the gathering of uses changes what it gives
 // for a text while the version stays the same.
-constexpr std::uint32_t kExtractionRevision = 2;
+constexpr std::uint32_t kExtractionRevision = 3;
 
 void append_field(std::string& description, std::string_view field) {
   description += std::to_string(field.size());
