@@ -23,13 +23,10 @@
 namespace brevlo {
 namespace {
 
-// The history of the repository that holds `resolved_root`, or null when
-// there is none to read.
-std::shared_ptr<const ChangeHistory> load_history(const std::string& resolved_root, HistoryCache* cache) {
-  std::optional<RepositoryHead> head = find_repository_head(resolved_root);
-  if (!head) return nullptr;
-  if (cache != nullptr) return cache->history(*head, HistoryLimits{});
-  return std::make_shared<const ChangeHistory>(read_change_history(*head));
+// The history of the repository whose HEAD is `head`.
+std::shared_ptr<const ChangeHistory> load_history(const RepositoryHead& head, HistoryCache* cache) {
+  if (cache != nullptr) return cache->history(head, HistoryLimits{});
+  return std::make_shared<const ChangeHistory>(read_change_history(head));
 }
 
 // The order of `input` as `request` ranks it. The references ranking's tree
@@ -87,11 +84,13 @@ Result<FittedMap> build_context_map(std::string_view root, std::uint64_t token_b
     // thread, after the parse: once a second thread exists, glibc's
     // allocator takes its locked path for every allocation of the parse,
     // and on tokio the second thread cost 4% more CPU than the read itself.
-    // The CPUs are counted once for the run.
-    if (reads_history) {
+    // A tree in no repository has no history to wait for: no thread, and
+    // the CPUs are not counted (once for the run otherwise).
+    std::optional<RepositoryHead> head = reads_history ? find_repository_head(*resolved) : std::nullopt;
+    if (head) {
       if (run.threads == 0) run.threads = available_cpus();
-      history = std::async(run.threads == 1 ? std::launch::deferred : std::launch::async, load_history, *resolved,
-                           options.history);
+      history = std::async(run.threads == 1 ? std::launch::deferred : std::launch::async, load_history,
+                           std::move(*head), options.history);
     }
   }
   // A map shows no extents, and one ranked by references no more of a
