@@ -100,11 +100,14 @@ DeclarationScores score_declarations(const std::vector<FileEntry>& files, const 
       tiers[s] = focused.is_mentioned(name_index[f][s]) ? 0 : symbols[s].name.size() > kShortName ? 1 : 2;
     }
     const std::vector<double>& file_scores = scores[f];
-    std::stable_sort(sorted[f].begin(), sorted[f].end(), [&](std::uint32_t a, std::uint32_t b) {
+    // Ties left go by the symbols' own order, as a stable sort would leave
+    // them, without the buffer one allocates per file.
+    std::sort(sorted[f].begin(), sorted[f].end(), [&](std::uint32_t a, std::uint32_t b) {
       if (tiers[a] != tiers[b]) return tiers[a] < tiers[b];
       if (file_scores[a] != file_scores[b]) return file_scores[a] > file_scores[b];
       if (symbols[a].name != symbols[b].name) return symbols[a].name < symbols[b].name;
-      return symbols[a].line < symbols[b].line;
+      if (symbols[a].line != symbols[b].line) return symbols[a].line < symbols[b].line;
+      return a < b;
     });
     // A name the file declares again (overloads, a class's constructors)
     // comes after all its other names: the first already shows the name.
