@@ -19,7 +19,6 @@
 #include "mcp/json_rpc_request.h"
 #include "json/json_writer.h"
 #include "mcp/line_reader.h"
-#include "mcp/memory_release.h"
 #include "mcp/mcp_methods.h"
 #include "mcp/request_meta.h"
 #include "mcp/request_queue.h"
@@ -102,10 +101,9 @@ void release_free_memory() {
 // that it raises after each large block it frees: at its default a server with
 // two indexing threads grew from 6.1 to 9.2 MiB over 30 requests on a small
 // tree. A fixed threshold trims those tops as they are freed.
-constexpr int kTrimThreshold = 128 * 1024;
 void keep_trim_threshold_fixed() {
 #ifdef __GLIBC__
-  ::mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
 }
 
@@ -113,9 +111,6 @@ void keep_trim_threshold_fixed() {
 // the reader is done), or a write fails. A request cancelled while it ran
 // gets no answer.
 Status serve_requests(ServerSession& session, RequestQueue& queue, bool& reader_done) {
-  // A request may leave as much more as the allocator keeps at a heap's top.
-  MemoryRelease memory(resident_pages, release_free_memory,
-                       kTrimThreshold / static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)));
   while (true) {
     Incoming incoming = queue.take();
     reader_done = !std::holds_alternative<Result<JsonRpcRequest>>(incoming);
@@ -133,7 +128,7 @@ Status serve_requests(ServerSession& session, RequestQueue& queue, bool& reader_
     // All that the request used is freed by now. A request already waiting
     // (the one behind a cancel, say) would fault those pages straight back
     // in, so they go back once the server is idle.
-    if (queue.nothing_waiting()) memory.after_request();
+    if (queue.nothing_waiting()) release_free_memory();
   }
 }
 
