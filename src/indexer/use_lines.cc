@@ -31,11 +31,6 @@ class UseParsing : public PoolWork {
 
 }  // namespace
 
-std::uint64_t use_parse_cost(std::uint64_t bytes, bool minified) {
-  if (!minified) return bytes;
-  return bytes > UINT64_MAX / 4 ? UINT64_MAX : bytes * 4;
-}
-
 std::vector<char> files_to_parse(std::span<const std::uint64_t> costs, std::uint64_t bound) {
   std::vector<char> parsed(costs.size(), 0);
   std::uint64_t left = bound;

@@ -7,22 +7,13 @@
 
 #include "common/cancellation.h"
 #include "languages/language.h"
+#include "languages/name_lines.h"
 
 namespace brevlo {
 
 // Where files use a name, found by parsing them when asked: which files one
-// call parses, and the parse itself on several threads.
-
-// What one call parses at most, in parse_cost units: on the shared two-core
-// machine a parse runs at 4 to 11 MB/s for compiled code, 1.8 MB/s for
-// minified code (bench/runs/2026-12-18-navigator-2.md), so 128 KiB keep a
-// call's parsing near 30 ms on one thread. Counted in bytes, not time, so
-// that the answer is the same on any machine at any load.
-inline constexpr std::uint64_t kUseParseBound = std::uint64_t{128} << 10;
-
-// The cost of parsing a text of `bytes`: its bytes, four times over for
-// minified code, whose very long lines parse about four times slower.
-std::uint64_t use_parse_cost(std::uint64_t bytes, bool minified);
+// call parses (at most kUseParseBound of use_parse_cost), and the parse
+// itself on several threads.
 
 // Which files one call parses, of files whose parses cost `costs` in the
 // order their uses are listed: each in turn whose cost fits in what the ones

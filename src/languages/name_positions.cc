@@ -13,15 +13,14 @@ bool is_name_type(const LanguageRow& row, const char* type) {
                      [seen](std::string_view name_type) { return name_type == seen; });
 }
 
-// PHP's `$put` is a variable, whose name node says `put`: the name of a
-// variable is not a use of the function, method or constant of that name.
+}  // namespace
+
+// PHP's `$put` is a variable, whose name node says `put`.
 bool is_php_variable(Language language, TSNode name) {
   if (language != Language::Php) return false;
   const TSNode parent = ts_node_parent(name);
   return !ts_node_is_null(parent) && std::string_view(ts_node_type(parent)) == "variable_name";
 }
-
-}  // namespace
 
 std::vector<std::uint64_t> lines_using_name(std::string_view text, Language language, std::string_view name) {
   std::vector<std::uint64_t> lines;

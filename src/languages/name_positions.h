@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tree_sitter/api.h>
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -14,5 +16,9 @@ namespace brevlo {
 // A text that does not parse gives the names of what does. Parsed afresh on
 // every call: the tools that ask parse a few files, not a tree.
 std::vector<std::uint64_t> lines_using_name(std::string_view text, Language language, std::string_view name);
+
+// Whether a node of a name node type is the name of a PHP variable (`$put`),
+// which is not a use of the function, method or constant of that name.
+bool is_php_variable(Language language, TSNode name);
 
 }  // namespace brevlo

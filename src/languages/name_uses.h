@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "languages/name_lines.h"
+
 namespace brevlo {
 
 // A name as the references ranking counts it: a 64-bit hash of its bytes.
@@ -19,6 +21,10 @@ struct FileUses {
   std::vector<NameId> names;  // the names its code uses, sorted, each once
   bool generated = false;     // says so near the top ("@generated", "do not edit", ...)
   bool minified = false;      // most of its bytes in very long lines
+  // For a file whose parse costs more than kUseParseBound, the lines where
+  // its code uses each of `names` (lines_using_name's, for each): the tools
+  // never parse such a file when asked. Nothing kept for the others.
+  NameLines lines;
 
   bool operator==(const FileUses&) const = default;
 };

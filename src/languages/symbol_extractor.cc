@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <iterator>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "common/utf8.h"
+#include "languages/name_positions.h"
 #include "languages/names_in_code.h"
 #include "languages/tree_sitter_handles.h"
 
@@ -225,6 +227,10 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
 
   ExtractedText extracted;
   if (gathering.uses) note_machine_made(text, extracted.uses);
+  // A text too large for the tools to parse when asked keeps its lines now,
+  // from the captures this parse makes anyway.
+  const bool keep_lines = gathering.uses && use_parse_cost(text.size(), extracted.uses.minified) > lines_above_;
+  line_uses_.clear();
   TreePtr tree = parse_text(state.parser.get(), text);
   if (!tree) return extracted;
 
@@ -287,6 +293,9 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
       if (capture.index == compiled->use_id) {
         names.push_back(name_id(node_text(text, capture.node)));
         use_starts.push_back(ts_node_start_byte(capture.node));
+        if (keep_lines && !is_php_variable(language, capture.node)) {
+          line_uses_.push_back({names.back(), ts_node_start_point(capture.node).row + 1});
+        }
       } else if (capture.index == compiled->not_uses_id) {
         not_uses.push_back({ts_node_start_byte(capture.node), ts_node_end_byte(capture.node)});
       } else if (capture.index == compiled->name_id) {
@@ -341,12 +350,74 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   // Sorted and each once in the kept storage; the result gets its exact size.
   keep_distinct(names, distinct_table_);
   extracted.uses.names.assign(names.begin(), names.end());
+  if (keep_lines) note_lines(extracted.uses);
   constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+  if (line_uses_.capacity() * sizeof(LineUse) > kKeptBytes) std::vector<LineUse>().swap(line_uses_);
+  if (line_order_.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(line_order_);
+  if (line_starts_.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(line_starts_);
+  if (line_table_.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(line_table_);
   if (found.capacity() * sizeof(FoundSymbol) > kKeptBytes) std::vector<FoundSymbol>().swap(found);
   if (names.capacity() * sizeof(NameId) > kKeptBytes) std::vector<NameId>().swap(names);
   if (use_starts.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(use_starts);
   if (distinct_table_.capacity() * sizeof(NameId) > kKeptBytes) std::vector<NameId>().swap(distinct_table_);
   return extracted;
+}
+
+void SymbolExtractor::note_lines(FileUses& uses) {
+  const std::vector<NameId>& names = uses.names;
+  // Each use's place among the names through a hash table, at most half
+  // full, of places plus 1 (0 a free slot): a bundle has hundreds of
+  // thousands of uses of a few thousand names, and a sort of them all cost
+  // a tenth of its parse.
+  const int bits = static_cast<int>(std::bit_width(names.size() * 2 + 1));
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  const auto slot = [bits](NameId name) {
+    return static_cast<std::size_t>((name * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  };
+  line_table_.assign(mask + 1, 0);
+  for (std::uint32_t place = 0; place < names.size(); ++place) {
+    std::size_t at = slot(names[place]);
+    while (line_table_[at] != 0) at = (at + 1) & mask;
+    line_table_[at] = place + 1;
+  }
+  // A use within a node whose names are not uses (a Rust attribute, a
+  // Python __future__ import) may name what no use outside one does: it has
+  // no place, and no call asks for it.
+  constexpr NameId kNoPlace = ~NameId{0};
+  for (LineUse& use : line_uses_) {
+    std::size_t at = slot(use.name);
+    while (line_table_[at] != 0 && names[line_table_[at] - 1] != use.name) at = (at + 1) & mask;
+    use.name = line_table_[at] != 0 ? line_table_[at] - 1 : kNoPlace;
+  }
+  // The lines by place, in the order found; then each name's sorted, each once.
+  line_starts_.assign(names.size() + 1, 0);
+  for (const LineUse& use : line_uses_) {
+    if (use.name != kNoPlace) ++line_starts_[use.name + 1];
+  }
+  for (std::size_t place = 0; place < names.size(); ++place) line_starts_[place + 1] += line_starts_[place];
+  line_order_.resize(line_starts_.back());
+  for (const LineUse& use : line_uses_) {
+    if (use.name != kNoPlace) line_order_[line_starts_[use.name]++] = use.line;
+  }
+  // Each start has moved on to the next one's: back one place.
+  for (std::size_t place = names.size(); place > 0; --place) line_starts_[place] = line_starts_[place - 1];
+  line_starts_[0] = 0;
+  std::uint32_t kept = 0;
+  for (std::size_t place = 0; place < names.size(); ++place) {
+    const auto begin = line_order_.begin() + line_starts_[place];
+    const auto end = line_order_.begin() + line_starts_[place + 1];
+    // The captures come in the text's order but for a few.
+    if (!std::is_sorted(begin, end)) std::sort(begin, end);
+    line_starts_[place] = kept;
+    std::uint32_t previous = 0;  // lines start at 1
+    for (auto line = begin; line != end; ++line) {
+      if (*line != previous) line_order_[kept++] = *line;
+      previous = *line;
+    }
+  }
+  line_starts_[names.size()] = kept;
+  line_order_.resize(kept);
+  uses.lines = NameLines::from_lines(line_starts_, line_order_);
 }
 
 void SymbolExtractor::note_containers(std::string_view text, std::vector<SymbolExtent>& extents) {

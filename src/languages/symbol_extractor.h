@@ -58,6 +58,11 @@ class SymbolExtractor {
   // is partial, for the caller (who sees the flag raised) to throw away.
   void stop_when(const CancellationFlag* cancellation);
 
+  // Keeps the lines of each name's uses (FileUses::lines) for texts whose
+  // use_parse_cost is above `cost`, kUseParseBound unless told: tests ask
+  // for every text's.
+  void keep_lines_above(std::uint64_t cost) { lines_above_ = cost; }
+
  private:
   // A declaration matched in a tree, by its places in the text.
   struct FoundSymbol {
@@ -79,7 +84,11 @@ class SymbolExtractor {
   // one's last line and container.
   void note_containers(std::string_view text, std::vector<SymbolExtent>& extents);
 
+  // Fills `uses.lines` from line_uses_, for `uses.names` as they are now.
+  void note_lines(FileUses& uses);
+
   const CancellationFlag* cancellation_ = nullptr;
+  std::uint64_t lines_above_ = kUseParseBound;
   struct LanguageState;
   std::array<std::unique_ptr<LanguageState>, kLanguageCount> states_;
   // What the last text's tree gave, kept for the next text's (up to 1 MiB
@@ -91,6 +100,16 @@ class SymbolExtractor {
   std::vector<std::uint32_t> use_starts_;  // where each of found_names_ starts
   std::vector<ByteRange> not_uses_;        // nodes whose names are not uses
   std::vector<NameId> distinct_table_;     // keep_distinct's table for the uses
+  // For a text whose lines are kept: each use in code with its line, the
+  // uses within not_uses_ too, as lines_using_name finds them.
+  struct LineUse {
+    NameId name;
+    std::uint32_t line;
+  };
+  std::vector<LineUse> line_uses_;
+  std::vector<std::uint32_t> line_table_;   // a name's place in the names, plus 1, by hash
+  std::vector<std::uint32_t> line_starts_;  // where each name's lines start in line_order_
+  std::vector<std::uint32_t> line_order_;   // the lines, by name
 };
 
 // One-off extraction with a fresh parser.

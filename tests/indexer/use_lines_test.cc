@@ -32,12 +32,6 @@ TEST(UseLines, FilesToParseFitTheBoundInOrder) {
   for (const auto& row : rows) EXPECT_EQ(files_to_parse(row.costs, row.bound), row.parsed) << row.name;
 }
 
-TEST(UseLines, MinifiedTextCostsFourTimesItsBytes) {
-  EXPECT_EQ(use_parse_cost(1000, false), 1000u);
-  EXPECT_EQ(use_parse_cost(1000, true), 4000u);
-  EXPECT_EQ(use_parse_cost(UINT64_MAX / 2, true), UINT64_MAX);
-}
-
 // The same lines as one parse of each text, whatever the threads; none
 // once the call is cancelled.
 TEST(UseLines, ParsedOnThreadsAsOneByOne) {

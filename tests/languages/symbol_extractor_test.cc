@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "languages/name_positions.h"
+
+#include <cctype>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -307,6 +311,124 @@ TEST(GatherUses, MachineMadeTextIsNoted) {
   EXPECT_FALSE(generated.uses.minified);
   const ExtractedText plain = extractor.extract("export function f() {}\n", Language::TypeScript, Gathering{.uses = true});
   EXPECT_FALSE(plain.uses.generated);
+}
+
+// The words of a text that could be names: every run of letters, digits,
+// `_`, `$` and `#` not starting with a digit, with and without a leading
+// `$` or `#` (PHP's `$put` names `put`, TypeScript's `#put` itself).
+std::set<std::string> words_of(std::string_view text) {
+  std::set<std::string> words;
+  const auto in_word = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    if (!in_word(text[at]) || std::isdigit(static_cast<unsigned char>(text[at]))) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && in_word(text[end])) ++end;
+    std::string_view word = text.substr(at, end - at);
+    words.emplace(word);
+    while (!word.empty() && (word.front() == '$' || word.front() == '#')) word.remove_prefix(1);
+    if (!word.empty()) words.emplace(word);
+    at = end;
+  }
+  return words;
+}
+
+// A minified bundle: four lines of 12 KB, each name used on several.
+std::string minified_text() {
+  std::string text;
+  for (int line = 0; line < 4; ++line) {
+    for (int i = 0; i < 300; ++i) {
+      text += "function f";
+      text += std::to_string(i % 50);
+      text += "(a){return put(a)+o.put+\"put\"}var x";
+      text += std::to_string(line);
+      text += "=1;";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The lines a file too large to parse when asked keeps from its extraction
+// are those a parse when asked finds, for every name it uses: comments,
+// strings, a PHP variable, a Rust attribute and a Python __future__ import
+// (which spell names that are not uses, or uses that are not the names') and
+// a name on lines out of order.
+TEST(GatherUses, KeptLinesAreThoseOfAParseWhenAsked) {
+  const struct {
+    const char* what;
+    Language language;
+    std::string text;
+  } rows[] = {
+      {"TypeScript", Language::TypeScript,
+       "function put() {}\n// put\nput();\nconst s = `put ${put}`;\nobj.put = 1;\nclass A { #put = 2; m() { return "
+       "this.#put + put; } }\n"},
+      {"TSX", Language::Tsx, "const a = <b>put</b>;\nput();\nconst v = <Panel title={put} />;\n"},
+      {"minified JavaScript (through the TypeScript grammar)", Language::TypeScript, minified_text()},
+      {"Python", Language::Python,
+       "from __future__ import annotations\ndef put():\n    \"\"\"put here\"\"\"\n    # put\n    return put\n"
+       "annotations = put(annotations)\n"},
+      {"Rust", Language::Rust,
+       "#[cfg(test)]\n#[allow(dead_code)]\n/// put\nfn put() {}\nfn f() { let s = \"put\"; x.put(); cfg(); }\n"},
+      {"Go", Language::Go, "package p\n// put\nfunc (s *S) put() {}\nfunc f(s *S) { s.put() }\n"},
+      {"Java", Language::Java,
+       "class A {\n  /* put */ void put() {}\n  String s = \"put\";\n  void f() { put(); }\n}\n"},
+      {"C", Language::C, "void put(void) {}\n/* put */\nint main(void) { put(); }\n"},
+      {"C++", Language::Cpp, "void A::put() {}\n// put\nvoid f() { a.put(); }\n"},
+      {"C#", Language::CSharp, "class A {\n  void Put() {}\n  string s = \"Put\";\n}\n"},
+      {"Ruby", Language::Ruby, "def put\nend\n# put\nx.put\n"},
+      {"PHP", Language::Php, "<?php\nfunction put() {}\n// put\n$x->put();\n$put = 1;\n$only = 2;\n"},
+  };
+  SymbolExtractor extractor;
+  extractor.keep_lines_above(0);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const ExtractedText extracted = extractor.extract(row.text, row.language, Gathering{.uses = true});
+    ASSERT_TRUE(extracted.uses.lines.kept());
+    const std::vector<NameId>& names = extracted.uses.names;
+    std::size_t checked = 0;
+    for (const std::string& word : words_of(row.text)) {
+      const auto at = std::lower_bound(names.begin(), names.end(), name_id(word));
+      if (at == names.end() || *at != name_id(word)) continue;
+      EXPECT_EQ(extracted.uses.lines.lines_of(static_cast<std::size_t>(at - names.begin())),
+                lines_using_name(row.text, row.language, word))
+          << word;
+      ++checked;
+    }
+    // Every name the file uses is one of its words.
+    EXPECT_EQ(checked, names.size());
+  }
+}
+
+// Lines are kept only for texts whose parse costs more than the tools parse
+// in one call, and only when uses are gathered.
+TEST(GatherUses, LinesAreKeptForTextsTooLargeToParseWhenAsked) {
+  std::string large;
+  while (large.size() <= kUseParseBound) large += "function put(a) { return other(a); }\n";
+  const std::string minified = minified_text();
+  ASSERT_LE(minified.size(), kUseParseBound);
+  const struct {
+    const char* what;
+    std::string text;
+    Gathering gathering;
+    bool kept;
+  } rows[] = {
+      {"a small text", "put(1);\n", Gathering{.uses = true}, false},
+      {"a text past the bound", large, Gathering{.uses = true}, true},
+      {"minified text whose cost is past the bound", minified, Gathering{.uses = true}, true},
+      {"no uses gathered", large, Gathering{}, false},
+  };
+  SymbolExtractor extractor;
+  for (const auto& row : rows) {
+    const ExtractedText extracted = extractor.extract(row.text, Language::TypeScript, row.gathering);
+    EXPECT_EQ(extracted.uses.lines.kept(), row.kept) << row.what;
+  }
+  // After a text that kept them, a small one keeps none.
+  EXPECT_FALSE(extractor.extract("put(1);\n", Language::TypeScript, Gathering{.uses = true}).uses.lines.kept());
 }
 
 }  // namespace
