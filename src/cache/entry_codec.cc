@@ -13,7 +13,8 @@ namespace {
 constexpr unsigned char kUsesGathered = 1;
 constexpr unsigned char kGenerated = 2;
 constexpr unsigned char kMinified = 4;
-constexpr unsigned char kKnownFlags = kUsesGathered | kGenerated | kMinified;
+constexpr unsigned char kLinesKept = 8;
+constexpr unsigned char kKnownFlags = kUsesGathered | kGenerated | kMinified | kLinesKept;
 constexpr std::size_t kCheckBytes = 8;
 constexpr auto kLastKind = static_cast<unsigned>(SymbolKind::Other);
 
@@ -96,6 +97,7 @@ std::string encode_entry(const IndexedFile& indexed, bool with_uses, std::string
     flags |= kUsesGathered;
     if (indexed.uses.generated) flags |= kGenerated;
     if (indexed.uses.minified) flags |= kMinified;
+    if (indexed.uses.lines.kept()) flags |= kLinesKept;
   }
   out.push_back(static_cast<char>(flags));
   put_varint(out, indexed.text_bytes);
@@ -120,6 +122,7 @@ std::string encode_entry(const IndexedFile& indexed, bool with_uses, std::string
       put_varint(out, name - previous);
       previous = name;
     }
+    if (indexed.uses.lines.kept()) put_text(out, indexed.uses.lines.bytes());
   }
   const std::uint64_t check = check_of(out, key);
   for (std::size_t i = 0; i < kCheckBytes; ++i) out.push_back(static_cast<char>(check >> (8 * i)));
@@ -197,6 +200,15 @@ std::optional<DecodedEntry> decode_entry(std::string_view bytes, std::string_vie
       if (!step || (i > 0 && *step == 0) || *step > ~NameId{0} - previous) return std::nullopt;
       previous += *step;
       entry.indexed.uses.names.push_back(previous);
+    }
+    if ((*flags & kLinesKept) != 0) {
+      const std::optional<std::uint64_t> length = reader.count();
+      const std::optional<std::string> block = length ? reader.text(*length) : std::nullopt;
+      std::optional<NameLines> lines =
+          block ? NameLines::from_bytes(*block, entry.indexed.uses.names.size(), entry.indexed.text_bytes + 1)
+                : std::nullopt;
+      if (!lines) return std::nullopt;
+      entry.indexed.uses.lines = std::move(*lines);
     }
   }
   if (!reader.at_end()) return std::nullopt;

@@ -16,7 +16,8 @@ namespace brevlo {
 // key is refused, though it is whole.
 //
 //   version         1 byte (kEntryFormat)
-//   flags           1 byte: 1 uses gathered, 2 generated, 4 minified
+//   flags           1 byte: 1 uses gathered, 2 generated, 4 minified, 8 lines
+//                   of the uses kept
 //   text bytes      varint
 //   symbols         varint count, then per symbol: varint name length, name,
 //                   kind byte, varint line (>= 1), varint signature length
@@ -26,11 +27,14 @@ namespace brevlo {
 //   uses            when gathered: varint count, then the sorted names as
 //                   varint differences from the previous one (the first
 //                   from 0), every difference after the first at least 1
+//   lines           when kept: varint length, then the block of
+//                   NameLines::bytes for those names, each line within the
+//                   text
 //   check           8 bytes, little-endian XXH3-64 of everything before,
 //                   seeded with the XXH3-64 of the key
 //
 // Varints are LEB128, at most ten bytes, no overlong last byte.
-inline constexpr unsigned char kEntryFormat = 3;
+inline constexpr unsigned char kEntryFormat = 4;
 
 std::string encode_entry(const IndexedFile& indexed, bool with_uses, std::string_view key);
 

@@ -49,6 +49,8 @@ std::uint64_t MemoryCache::entry_bytes(const std::string& path, const IndexedFil
   bytes += indexed.extents.capacity() * sizeof(SymbolExtent);
   for (const SymbolExtent& extent : indexed.extents) bytes += heap_bytes(extent.container);
   bytes += indexed.uses.names.capacity() * sizeof(NameId);
+  // Shared with the tree index and the runs' results, counted here in full.
+  bytes += indexed.uses.lines.heap_bytes();
   return bytes;
 }
 

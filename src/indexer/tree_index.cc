@@ -37,7 +37,10 @@ class Digest {
 void add_uses(Digest& digest, const FileUses& uses) {
   digest.add(std::uint64_t{uses.names.size()});
   for (NameId name : uses.names) digest.add(name);
-  digest.add(std::uint64_t{uses.generated} | std::uint64_t{uses.minified} << 1);
+  digest.add(std::uint64_t{uses.generated} | std::uint64_t{uses.minified} << 1 |
+             std::uint64_t{uses.lines.kept()} << 2);
+  // The lines move with an edit that leaves the names as they were.
+  digest.add(uses.lines.bytes());
 }
 
 bool stands_for_directory(std::string_view stem) {

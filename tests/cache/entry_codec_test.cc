@@ -22,6 +22,13 @@ IndexedFile file_with(std::vector<SymbolEntry> symbols, std::vector<NameId> uses
   return indexed;
 }
 
+// `indexed` with the lines of its uses kept: the i-th name's from
+// lines[starts[i]] on.
+IndexedFile with_lines(IndexedFile indexed, std::vector<std::uint32_t> starts, std::vector<std::uint32_t> lines) {
+  indexed.uses.lines = NameLines::from_lines(starts, lines);
+  return indexed;
+}
+
 IndexedFile with_extents(IndexedFile indexed, std::vector<SymbolExtent> extents) {
   indexed.extents = std::move(extents);
   return indexed;
@@ -71,6 +78,11 @@ TEST(EntryCodec, DecodesWhatItEncodes) {
                  true),
        true},
       {"uses only, no symbols", file_with({}, {7, 300, 70000}), true},
+      {"the lines of the uses kept, a name without any, the text's last line",
+       with_lines(file_with({{"f", SymbolKind::Function, 1, "fn f()"}}, {7, 300, 70000}, false, true), {0, 2, 2, 4},
+                  {1, 200, 3, 4322}),
+       true},
+      {"lines kept for no names", with_lines(file_with({}), {0}, {}), true},
       {"last lines and containers", with_extents(file_with({{"Index", SymbolKind::Class, 3, "class Index {"},
                                                             {"add", SymbolKind::Method, 5, "void add();"},
                                                             {"Größe", SymbolKind::Function, 9, std::nullopt}}),
@@ -99,8 +111,10 @@ TEST(EntryCodec, DecodesWhatItEncodes) {
 
 TEST(EntryCodec, EveryTruncationAndEveryFlippedBitIsRefused) {
   const std::string encoded =
-      encode_entry(file_with({{"Parser", SymbolKind::Class, 3, "class Parser"}, {"run", SymbolKind::Method, 9, {}}},
-                             {5, 99, 1000}, true),
+      encode_entry(with_lines(file_with({{"Parser", SymbolKind::Class, 3, "class Parser"},
+                                         {"run", SymbolKind::Method, 9, {}}},
+                                        {5, 99, 1000}, true),
+                              {0, 1, 3, 4}, {3, 9, 300, 7}),
                    true, kKey);
   // A whole entry handed out for another key, as a damaged index does.
   EXPECT_FALSE(decode_entry(encoded, "content and producez"));
@@ -128,7 +142,14 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
       {"empty", ""},
       {"version only", bytes({kEntryFormat})},
       {"another version", bytes({kEntryFormat + 1, 0, 0, 0})},
-      {"an unknown flag", bytes({kEntryFormat, 8, 0, 0})},
+      {"an unknown flag", bytes({kEntryFormat, 16, 0, 0})},
+      {"lines without uses", bytes({kEntryFormat, 8, 0, 0})},
+      {"lines missing their block", bytes({kEntryFormat, 9, 3, 0, 1, 7})},
+      {"lines of fewer names than the uses", bytes({kEntryFormat, 9, 3, 0, 1, 7, 0})},
+      {"lines of more names than the uses", bytes({kEntryFormat, 9, 3, 0, 1, 7, 4, 1, 1, 1, 2})},
+      {"a line past the text's last", bytes({kEntryFormat, 9, 3, 0, 1, 7, 2, 1, 5})},
+      {"a line repeated", bytes({kEntryFormat, 9, 3, 0, 1, 7, 3, 2, 1, 0})},
+      {"lines beyond their block", bytes({kEntryFormat, 9, 3, 0, 1, 7, 2, 3, 1})},
       {"generated without uses", bytes({kEntryFormat, 2, 0, 0})},
       {"no symbol count", bytes({kEntryFormat, 0, 0})},
       {"a symbol count beyond the bytes", bytes({kEntryFormat, 0, 0, 5, 1, 'a'})},
@@ -160,6 +181,8 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
   for (const Row& row : rows) EXPECT_FALSE(decode_entry(with_check(row.body), kKey)) << row.name;
   // The rows' shapes are refused for what they hold, not for their check.
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 1, 0, 0, 2, 1, 0x02})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 9, 3, 0, 1, 7, 2, 1, 4})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 9, 3, 0, 1, 7, 3, 2, 1, 1})), kKey));
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 6, 1, 0, 0, 0})), kKey));
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0, 2, 1, 'A'})), kKey));
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 3, 1, 1, 'a', 0, 4, 0, 0, 0})), kKey));

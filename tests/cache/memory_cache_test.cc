@@ -238,6 +238,25 @@ TEST(MemoryCache, CountsEveryHeapBlockOfAnEntry) {
   // The name's block (1001 bytes) and the longer signature's.
   const std::uint64_t long_entry = cache.bytes() - short_entry;
   EXPECT_GE(long_entry, short_entry + 2 * 1000);
+  // The lines kept of its uses: 1,000 names on a line each far apart, two
+  // bytes a line and one for each name's length.
+  IndexedFile with_lines = indexed_with("s", status_of(3));
+  std::vector<std::uint32_t> starts(1001);
+  std::vector<std::uint32_t> lines(1000);
+  for (std::uint32_t i = 0; i < 1000; ++i) {
+    with_lines.uses.names.push_back(i);
+    starts[i + 1] = i + 1;
+    lines[i] = 1000 + i;
+  }
+  with_lines.uses.lines = NameLines::from_lines(starts, lines);
+  const Gathering uses{.uses = true};
+  const std::uint64_t before_lines = cache.bytes();
+  cache.store("/r/lines.ts", with_lines, uses);
+  EXPECT_GE(cache.bytes() - before_lines, short_entry + 1000 * sizeof(NameId) + 3 * 1000);
+  // Shared with what a lookup hands on, not copied.
+  const std::optional<IndexedFile> found = cache.find("/r/lines.ts", status_of(3), uses);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->uses.lines.bytes().data(), with_lines.uses.lines.bytes().data());
 
   std::mt19937 random(7);
   for (int i = 0; i < 200; ++i) {

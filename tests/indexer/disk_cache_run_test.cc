@@ -113,6 +113,17 @@ TEST(DiskCacheRun, ASecondProcessFindsEveryFileByItsStatus) {
   };
   TempTree tree;
   testing::write_mixed_sources(tree, "src");
+  // A file too large for the tools to parse when asked, which keeps the
+  // lines of its uses.
+  std::string bundle;
+  for (int i = 0; bundle.size() <= kUseParseBound; ++i) {
+    // Appended piece by piece: g++ 12 takes a string made by `+` from a
+    // literal for an overlapping copy.
+    bundle += 'f';
+    bundle += std::to_string(i);
+    bundle += "(a, b);\n";
+  }
+  tree.write("src/bundle.js", bundle);
   let_age();
   const std::string root = tree.path("src");
   const std::size_t recognised = recognised_count(root);
@@ -122,7 +133,10 @@ TEST(DiskCacheRun, ASecondProcessFindsEveryFileByItsStatus) {
     {
       std::unique_ptr<DiskCache> disk = open_cache(folder);
       CountingCache counting(*disk);
-      expect_same_tree(index(root, row.first, &counting, row.threads), index(root, row.first, nullptr, 1));
+      const IndexedTree first = index(root, row.first, &counting, row.threads);
+      expect_same_tree(first, index(root, row.first, nullptr, 1));
+      const auto keeps_lines = [](const FileUses& uses) { return uses.lines.kept(); };
+      EXPECT_EQ(std::count_if(first.other_uses.begin(), first.other_uses.end(), keeps_lines), row.first.uses ? 1 : 0);
       EXPECT_EQ(counting.found, 0);
       EXPECT_EQ(counting.stored, static_cast<int>(recognised));
     }

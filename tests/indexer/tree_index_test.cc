@@ -97,6 +97,15 @@ TEST(TreeIndex, DigestTellsRunsThatGaveTheSameFromOthers) {
   EXPECT_NE(changed([](IndexedTree& t) { t.uses[3] = uses_of({"main"}); }), digest);
   EXPECT_NE(changed([](IndexedTree& t) { t.other_paths[0] = "tests/test_other.py"; }), digest);
   EXPECT_NE(changed([](IndexedTree& t) { t.other_uses[0].generated = true; }), digest);
+  // Kept lines of the same names, and lines moved with the names unchanged.
+  const auto keep_lines = [](IndexedTree& t, std::uint32_t line) {
+    std::vector<std::uint32_t> starts(t.uses[0].names.size() + 1);
+    for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = static_cast<std::uint32_t>(i);
+    t.uses[0].lines = NameLines::from_lines(starts, std::vector<std::uint32_t>(t.uses[0].names.size(), line));
+  };
+  const std::uint64_t kept = changed([&](IndexedTree& t) { keep_lines(t, 1); });
+  EXPECT_NE(kept, digest);
+  EXPECT_NE(changed([&](IndexedTree& t) { keep_lines(t, 2); }), kept);
 }
 
 TEST(FindSymbols, MatchesByNameMemberKindLanguageAndPath) {
