@@ -161,10 +161,16 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
   });
 
   // The files this call parses, by their size on disk: as many as the bound
-  // holds, in order, past the ones too large for what is left. What the
-  // answer holds depends on nothing but the tree.
+  // holds, in order, past the ones too large for what is left. A file too
+  // large for any call has its lines from the index, which its extraction
+  // kept. What the answer holds depends on nothing but the tree.
+  const NameId id = name_id(name);
   std::vector<std::uint64_t> costs(files.size(), 0);
   for (std::size_t i = 0; i < files.size(); ++i) {
+    if (index.uses(files[i]).lines.kept()) {
+      costs[i] = UINT64_MAX;
+      continue;
+    }
     struct stat status {};
     const std::string full = index.root() + "/" + index.path(files[i]);
     if (stat(full.c_str(), &status) == 0 && status.st_size > 0) {
@@ -172,13 +178,15 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
     }
   }
   const std::vector<char> parsed = files_to_parse(costs, kUseParseBound);
+  std::vector<char> kept(files.size(), 0);
   std::vector<std::optional<std::string>> texts(files.size());
   std::vector<UseSource> sources;
   std::vector<std::size_t> source_of(files.size(), SIZE_MAX);
   JsonArray not_read;
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!parsed[i]) {
-      if (not_read.size() < kNotReadShown) not_read.push_back(index.path(files[i]));
+      kept[i] = index.uses(files[i]).lines.kept();
+      if (!kept[i] && not_read.size() < kNotReadShown) not_read.push_back(index.path(files[i]));
       continue;
     }
     const std::optional<Language> language = index.language(files[i]);
@@ -192,6 +200,13 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
                                                                               : available_cpus(),
                           call.cancellation);
   if (cancelled(call.cancellation)) return ToolResult{"cancelled", true};
+  // The kept lines of a file: those of its place among its sorted names.
+  const auto kept_lines = [&](std::uint32_t file) {
+    const std::vector<NameId>& names = index.uses(file).names;
+    const auto at = std::lower_bound(names.begin(), names.end(), id);
+    if (at == names.end() || *at != id) return std::vector<std::uint64_t>();
+    return index.uses(file).lines.lines_of(static_cast<std::size_t>(at - names.begin()));
+  };
 
   JsonObject answer{{"name", name}, {"files", std::uint64_t{files.size()}}};
   if (declarer) answer.set("declared_in", index.path(*declarer));
@@ -209,13 +224,24 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
   std::uint64_t files_counted = 0;
   std::uint64_t uses_total = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!parsed[i]) continue;
+    if (!parsed[i] && !kept[i]) continue;
     ++files_counted;
-    if (source_of[i] == SIZE_MAX) {
+    std::vector<std::uint64_t> from_index;
+    if (kept[i]) {
+      from_index = kept_lines(files[i]);
+      // The text only to show the lines: a bundle is read, never parsed.
+      if (!list.full()) {
+        texts[i] = read_text_file(index.root() + "/" + index.path(files[i]));
+        if (!texts[i] || !is_valid_utf8(*texts[i])) {
+          ++files_shown;
+          continue;
+        }
+      }
+    } else if (source_of[i] == SIZE_MAX) {
       if (!list.full()) ++files_shown;
       continue;
     }
-    const std::vector<std::uint64_t>& lines = lines_of[source_of[i]];
+    const std::vector<std::uint64_t>& lines = kept[i] ? from_index : lines_of[source_of[i]];
     uses_total += lines.size();
     if (list.full()) continue;
     bool whole = true;

@@ -3,6 +3,7 @@
 // languages, called as tools/call calls them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,14 @@ TEST(NavigationTools, RefusesWhatItCannotAnswer) {
 TEST(NavigationTools, AnswersFitTheBudgetAndDependOnNothingButTheTree) {
   TempTree tree;
   write_fixture(tree);
+  // A file too large for a call to parse, whose uses the index keeps.
+  std::string bundle;
+  for (int i = 0; bundle.size() <= kUseParseBound; ++i) {
+    bundle += "function f";
+    bundle += std::to_string(i);
+    bundle += "(a) { return add(a) + \"add\"; } // add\n";
+  }
+  tree.write("web/bundle.js", bundle);
   ServerOptions cached_options = with_cache();
   cached_options.index.threads = 3;
   ServerSession cached(cached_options);
@@ -208,6 +217,7 @@ TEST(NavigationTools, AnswersFitTheBudgetAndDependOnNothingButTheTree) {
       {"find_symbol", R"("query":"a")"},       {"read_symbol", R"("path":"src/index.py","line":9)"},
       {"find_uses", R"("name":"add")"},        {"file_outline", R"("path":"native/index.cc")"},
       {"related_files", R"("path":"src/index.py")"},
+      {"find_uses", R"("name":"add","path":"web/bundle.js")"},
   };
   for (const auto& c : calls) {
     for (std::uint64_t budget : {70, 90, 120, 200, 400, 6000}) {
@@ -217,6 +227,17 @@ TEST(NavigationTools, AnswersFitTheBudgetAndDependOnNothingButTheTree) {
       EXPECT_EQ(call(plain, tree, c.tool, arguments), answer) << c.tool << " " << arguments;
     }
   }
+  // The bundle's uses are listed, each line once, none from its comments or
+  // strings.
+  const std::string whole = call(plain, tree, "find_uses", R"({"name":"add","path":"web/bundle.js","budget":"1000000k"})");
+  EXPECT_EQ(whole.find("not_read"), std::string::npos) << whole.substr(0, 400);
+  const std::size_t bundle_lines = static_cast<std::size_t>(std::count(bundle.begin(), bundle.end(), '\n'));
+  std::size_t listed = 0;
+  for (std::size_t at = whole.find("\"path\":\"web/bundle.js\""); at != std::string::npos;
+       at = whole.find("\"path\":\"web/bundle.js\"", at + 1)) {
+    ++listed;
+  }
+  EXPECT_EQ(listed, bundle_lines) << whole.substr(0, 600);
 }
 
 // A session keeps its index while the tree stays as it was, and answers from
@@ -329,14 +350,16 @@ TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
   EXPECT_EQ(stopped.find("files_counted")->as_unsigned(), 5u);
   EXPECT_EQ(stopped.find("uses")->as_array().size(), 1 + 3 * lines + 2);
   EXPECT_FALSE(stopped.find("complete")->as_bool());
-  // A declarer larger than the whole bound is passed over too: its users
-  // are read.
+  // A declarer larger than the whole bound is never parsed: its lines come
+  // from the index, and its users are read.
   tree.write("src/clock.ts", "export function tick() {}\n" + many + many + many + many);
   for (const char* user : {"src/a.ts", "src/b.ts", "src/c.ts", "src/d.ts"}) tree.write(user, "tick();\n");
-  const auto [large, passed] = answer_to(R"({"name":"tick","path":"src/clock.ts"})");
-  EXPECT_EQ(not_read(passed), "src/clock.ts ") << large.substr(0, 400);
-  EXPECT_EQ(passed.find("files_counted")->as_unsigned(), 5u) << large.substr(0, 400);
-  EXPECT_EQ(passed.find("uses")->as_array().size(), 6u) << large.substr(0, 400);
+  const auto [large, passed] = answer_to(R"({"name":"tick","path":"src/clock.ts","budget":300})");
+  EXPECT_EQ(not_read(passed), "") << large.substr(0, 400);
+  EXPECT_EQ(passed.find("files_counted")->as_unsigned(), 6u) << large.substr(0, 400);
+  EXPECT_EQ(passed.find("uses_total")->as_unsigned(), 1 + 4 * lines + 4 + 2) << large.substr(0, 400);
+  EXPECT_EQ(passed.find("uses")->as_array().at(0).as_object().find("text")->as_string(), "export function tick() {}");
+  EXPECT_EQ(passed.find("uses")->as_array().at(1).as_object().find("text")->as_string(), "tick();");
 }
 
 // In a repository, a file's strongest co-change partners are related with
