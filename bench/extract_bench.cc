@@ -7,10 +7,17 @@
 // and, with --fresh, extract_symbols (a new parser and query for every file).
 // Reports each as MB/s (best round) and its throughput over parse's.
 //
-//   find DIR -type f > files.txt && extract_bench [--rounds N] [--fresh] files.txt
+// With --kept-lines, times instead extraction gathering uses with the lines
+// of the texts over the tools' parse bound kept (FileUses::lines) and with
+// none kept, one after the other in each round, by the thread's CPU time
+// (which a loaded machine moves less than the wall clock), and reports what
+// the kept lines take: the files keeping them and the bytes of their blocks.
+//
+//   find DIR -type f > files.txt && extract_bench [--rounds N] [--fresh | --kept-lines] files.txt
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,17 +63,60 @@ double seconds_of(Work&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Extraction gathering uses, lines kept and not, interleaved by round.
+int time_kept_lines(const std::vector<Source>& sources, double mb, int rounds) {
+  brevlo::SymbolExtractor keeping;
+  brevlo::SymbolExtractor not_keeping;
+  not_keeping.keep_lines_above(UINT64_MAX);
+  const brevlo::Gathering uses{.uses = true};
+  double best_kept = 1e300, best_none = 1e300;
+  std::uint64_t files = 0, names = 0, block_bytes = 0, heap_bytes = 0, used = 0;
+  for (int round = 0; round < rounds; ++round) {
+    double start = thread_seconds();
+    for (const Source& source : sources) used += not_keeping.extract(source.text, source.language, uses).uses.names.size();
+    best_none = std::min(best_none, thread_seconds() - start);
+    files = names = block_bytes = heap_bytes = 0;
+    start = thread_seconds();
+    for (const Source& source : sources) {
+      const brevlo::ExtractedText extracted = keeping.extract(source.text, source.language, uses);
+      if (!extracted.uses.lines.kept()) continue;
+      ++files;
+      names += extracted.uses.names.size();
+      block_bytes += extracted.uses.lines.bytes().size();
+      heap_bytes += extracted.uses.lines.heap_bytes();
+    }
+    best_kept = std::min(best_kept, thread_seconds() - start);
+  }
+  std::printf("uses, no lines kept   %8.2f MB/s  (%.3f s of CPU)\n", mb / best_none, best_none);
+  std::printf("uses, lines kept      %8.2f MB/s  (%.3f s of CPU)  %+.2f%%\n", mb / best_kept, best_kept,
+              (best_kept / best_none - 1) * 100);
+  std::printf("kept: %llu files, %llu names, %llu bytes of lines (%llu on the heap)  (%llu uses)\n",
+              static_cast<unsigned long long>(files), static_cast<unsigned long long>(names),
+              static_cast<unsigned long long>(block_bytes), static_cast<unsigned long long>(heap_bytes),
+              static_cast<unsigned long long>(used));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rounds = 5;
   bool fresh = false;
+  bool kept_lines = false;
   const char* list_path = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--fresh") == 0) {
       fresh = true;
+    } else if (std::strcmp(argv[i], "--kept-lines") == 0) {
+      kept_lines = true;
     } else {
       list_path = argv[i];
     }
@@ -83,6 +133,7 @@ int main(int argc, char** argv) {
   std::vector<Source> sources = read_sources(list_path ? list_file : std::cin, bytes);
   double mb = bytes / 1e6;
   std::printf("%zu files, %.1f MB, %d rounds\n", sources.size(), mb, rounds);
+  if (kept_lines) return time_kept_lines(sources, mb, rounds);
 
   std::optional<brevlo::ParserPtr> parsers[brevlo::kLanguageCount];
   brevlo::QueryPtr queries[brevlo::kLanguageCount];

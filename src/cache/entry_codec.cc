@@ -205,7 +205,7 @@ std::optional<DecodedEntry> decode_entry(std::string_view bytes, std::string_vie
       const std::optional<std::uint64_t> length = reader.count();
       const std::optional<std::string> block = length ? reader.text(*length) : std::nullopt;
       std::optional<NameLines> lines =
-          block ? NameLines::from_bytes(*block, entry.indexed.uses.names.size(), entry.indexed.text_bytes + 1)
+          block ? NameLines::from_bytes(*block, entry.indexed.uses.names.size(), entry.indexed.text_bytes)
                 : std::nullopt;
       if (!lines) return std::nullopt;
       entry.indexed.uses.lines = std::move(*lines);

@@ -28,8 +28,8 @@ namespace brevlo {
 //                   varint differences from the previous one (the first
 //                   from 0), every difference after the first at least 1
 //   lines           when kept: varint length, then the block of
-//                   NameLines::bytes for those names, each line within the
-//                   text
+//                   NameLines::bytes for those names and their text's line
+//                   starts, each line within the text
 //   check           8 bytes, little-endian XXH3-64 of everything before,
 //                   seeded with the XXH3-64 of the key
 //

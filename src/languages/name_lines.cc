@@ -1,5 +1,6 @@
 #include "languages/name_lines.h"
 
+#include <cstring>
 #include <limits>
 
 namespace brevlo {
@@ -37,9 +38,33 @@ std::uint64_t use_parse_cost(std::uint64_t bytes, bool minified) {
                                                                 : bytes * 4;
 }
 
-NameLines NameLines::from_lines(std::span<const std::uint32_t> starts, std::span<const std::uint32_t> lines) {
+std::vector<LineStart> line_starts_of(std::string_view text) {
+  std::vector<LineStart> starts{LineStart{}};
+  std::uint64_t line = 1;
+  for (const char* at = text.data(); at != text.data() + text.size();) {
+    const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(text.data() + text.size() - at));
+    if (feed == nullptr) break;
+    at = static_cast<const char*>(feed) + 1;
+    ++line;
+    const auto offset = static_cast<std::uint64_t>(at - text.data());
+    if (offset - starts.back().offset >= kLineStartBytes) starts.push_back(LineStart{line, offset});
+  }
+  return starts;
+}
+
+NameLines NameLines::from_lines(std::span<const std::uint32_t> starts, std::span<const std::uint32_t> lines,
+                                std::span<const LineStart> line_starts) {
   std::string block;
   std::string steps;
+  LineStart previous_start;
+  for (const LineStart& start : line_starts) {
+    if (start == LineStart{}) continue;
+    put_varint(steps, start.line - previous_start.line);
+    put_varint(steps, start.offset - previous_start.offset);
+    previous_start = start;
+  }
+  put_varint(block, steps.size());
+  block += steps;
   for (std::size_t name = 0; name + 1 < starts.size(); ++name) {
     steps.clear();
     std::uint64_t previous = 0;
@@ -54,8 +79,26 @@ NameLines NameLines::from_lines(std::span<const std::uint32_t> starts, std::span
   return NameLines(std::move(block));
 }
 
-std::optional<NameLines> NameLines::from_bytes(std::string_view bytes, std::size_t names, std::uint64_t last_line) {
+std::optional<NameLines> NameLines::from_bytes(std::string_view bytes, std::size_t names, std::uint64_t text_bytes) {
+  // A text of n bytes has at most n + 1 lines, its last line starting at n
+  // at most.
+  const std::uint64_t last_line = text_bytes + 1;
   std::size_t at = 0;
+  const std::optional<std::uint64_t> starts_length = read_varint(bytes, at);
+  if (!starts_length || *starts_length > bytes.size() - at) return std::nullopt;
+  const std::string_view starts = bytes.substr(at, *starts_length);
+  at += *starts_length;
+  LineStart start;
+  for (std::size_t in = 0; in < starts.size();) {
+    const std::optional<std::uint64_t> line_step = read_varint(starts, in);
+    const std::optional<std::uint64_t> offset_step = line_step ? read_varint(starts, in) : std::nullopt;
+    if (!offset_step || *line_step == 0 || *offset_step == 0 || *line_step > last_line - start.line ||
+        *offset_step > text_bytes - start.offset) {
+      return std::nullopt;
+    }
+    start.line += *line_step;
+    start.offset += *offset_step;
+  }
   for (std::size_t name = 0; name < names; ++name) {
     const std::optional<std::uint64_t> length = read_varint(bytes, at);
     if (!length || *length > bytes.size() - at) return std::nullopt;
@@ -73,6 +116,28 @@ std::optional<NameLines> NameLines::from_bytes(std::string_view bytes, std::size
   return NameLines(std::string(bytes));
 }
 
+std::size_t NameLines::names_at() const {
+  std::size_t at = 0;
+  const std::optional<std::uint64_t> length = read_varint(bytes(), at);
+  return length ? at + *length : bytes().size();
+}
+
+std::vector<LineStart> NameLines::line_starts() const {
+  std::vector<LineStart> starts;
+  if (!kept()) return starts;
+  starts.push_back(LineStart{});
+  const std::string_view block = bytes();
+  std::size_t at = 0;
+  const std::uint64_t length = *read_varint(block, at);
+  const std::string_view steps = block.substr(at, length);
+  for (std::size_t in = 0; in < steps.size();) {
+    const std::uint64_t line_step = *read_varint(steps, in);
+    const std::uint64_t offset_step = *read_varint(steps, in);
+    starts.push_back(LineStart{starts.back().line + line_step, starts.back().offset + offset_step});
+  }
+  return starts;
+}
+
 std::uint64_t NameLines::heap_bytes() const {
   if (!block_) return 0;
   // The shared control block and the string, made together by make_shared,
@@ -87,7 +152,7 @@ std::uint64_t NameLines::heap_bytes() const {
 std::vector<std::uint64_t> NameLines::lines_of(std::size_t name) const {
   std::vector<std::uint64_t> lines;
   const std::string_view block = bytes();
-  std::size_t at = 0;
+  std::size_t at = names_at();
   // The block was checked when made: every read below succeeds.
   for (std::size_t skipped = 0; skipped < name; ++skipped) {
     const std::optional<std::uint64_t> length = read_varint(block, at);

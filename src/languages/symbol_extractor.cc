@@ -350,11 +350,11 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   // Sorted and each once in the kept storage; the result gets its exact size.
   keep_distinct(names, distinct_table_);
   extracted.uses.names.assign(names.begin(), names.end());
-  if (keep_lines) note_lines(extracted.uses);
+  if (keep_lines) note_lines(text, extracted.uses);
   constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
   if (line_uses_.capacity() * sizeof(LineUse) > kKeptBytes) std::vector<LineUse>().swap(line_uses_);
   if (line_order_.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(line_order_);
-  if (line_starts_.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(line_starts_);
+  if (name_starts_.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(name_starts_);
   if (line_table_.capacity() * sizeof(std::uint32_t) > kKeptBytes) std::vector<std::uint32_t>().swap(line_table_);
   if (found.capacity() * sizeof(FoundSymbol) > kKeptBytes) std::vector<FoundSymbol>().swap(found);
   if (names.capacity() * sizeof(NameId) > kKeptBytes) std::vector<NameId>().swap(names);
@@ -363,7 +363,7 @@ ExtractedText SymbolExtractor::extract(std::string_view text, Language language,
   return extracted;
 }
 
-void SymbolExtractor::note_lines(FileUses& uses) {
+void SymbolExtractor::note_lines(std::string_view text, FileUses& uses) {
   const std::vector<NameId>& names = uses.names;
   // Each use's place among the names through a hash table, at most half
   // full, of places plus 1 (0 a free slot): a bundle has hundreds of
@@ -390,34 +390,34 @@ void SymbolExtractor::note_lines(FileUses& uses) {
     use.name = line_table_[at] != 0 ? line_table_[at] - 1 : kNoPlace;
   }
   // The lines by place, in the order found; then each name's sorted, each once.
-  line_starts_.assign(names.size() + 1, 0);
+  name_starts_.assign(names.size() + 1, 0);
   for (const LineUse& use : line_uses_) {
-    if (use.name != kNoPlace) ++line_starts_[use.name + 1];
+    if (use.name != kNoPlace) ++name_starts_[use.name + 1];
   }
-  for (std::size_t place = 0; place < names.size(); ++place) line_starts_[place + 1] += line_starts_[place];
-  line_order_.resize(line_starts_.back());
+  for (std::size_t place = 0; place < names.size(); ++place) name_starts_[place + 1] += name_starts_[place];
+  line_order_.resize(name_starts_.back());
   for (const LineUse& use : line_uses_) {
-    if (use.name != kNoPlace) line_order_[line_starts_[use.name]++] = use.line;
+    if (use.name != kNoPlace) line_order_[name_starts_[use.name]++] = use.line;
   }
   // Each start has moved on to the next one's: back one place.
-  for (std::size_t place = names.size(); place > 0; --place) line_starts_[place] = line_starts_[place - 1];
-  line_starts_[0] = 0;
+  for (std::size_t place = names.size(); place > 0; --place) name_starts_[place] = name_starts_[place - 1];
+  name_starts_[0] = 0;
   std::uint32_t kept = 0;
   for (std::size_t place = 0; place < names.size(); ++place) {
-    const auto begin = line_order_.begin() + line_starts_[place];
-    const auto end = line_order_.begin() + line_starts_[place + 1];
+    const auto begin = line_order_.begin() + name_starts_[place];
+    const auto end = line_order_.begin() + name_starts_[place + 1];
     // The captures come in the text's order but for a few.
     if (!std::is_sorted(begin, end)) std::sort(begin, end);
-    line_starts_[place] = kept;
+    name_starts_[place] = kept;
     std::uint32_t previous = 0;  // lines start at 1
     for (auto line = begin; line != end; ++line) {
       if (*line != previous) line_order_[kept++] = *line;
       previous = *line;
     }
   }
-  line_starts_[names.size()] = kept;
+  name_starts_[names.size()] = kept;
   line_order_.resize(kept);
-  uses.lines = NameLines::from_lines(line_starts_, line_order_);
+  uses.lines = NameLines::from_lines(name_starts_, line_order_, line_starts_of(text));
 }
 
 void SymbolExtractor::note_containers(std::string_view text, std::vector<SymbolExtent>& extents) {

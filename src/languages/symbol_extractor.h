@@ -84,8 +84,9 @@ class SymbolExtractor {
   // one's last line and container.
   void note_containers(std::string_view text, std::vector<SymbolExtent>& extents);
 
-  // Fills `uses.lines` from line_uses_, for `uses.names` as they are now.
-  void note_lines(FileUses& uses);
+  // Fills `uses.lines` from line_uses_, for `uses.names` as they are now,
+  // with the line starts of `text`.
+  void note_lines(std::string_view text, FileUses& uses);
 
   const CancellationFlag* cancellation_ = nullptr;
   std::uint64_t lines_above_ = kUseParseBound;
@@ -108,7 +109,7 @@ class SymbolExtractor {
   };
   std::vector<LineUse> line_uses_;
   std::vector<std::uint32_t> line_table_;   // a name's place in the names, plus 1, by hash
-  std::vector<std::uint32_t> line_starts_;  // where each name's lines start in line_order_
+  std::vector<std::uint32_t> name_starts_;  // where each name's lines start in line_order_
   std::vector<std::uint32_t> line_order_;   // the lines, by name
 };
 

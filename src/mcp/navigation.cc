@@ -100,12 +100,15 @@ std::string LineTexts::text_of(std::uint64_t line, std::uint64_t max_bytes) {
     start_ = feed == std::string_view::npos ? feed : feed + 1;
   }
   if (start_ == std::string_view::npos) return {};
-  std::string_view rest = text_.substr(start_);
-  rest = rest.substr(0, rest.find('\n'));
-  if (rest.ends_with('\r')) rest.remove_suffix(1);
-  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
-  return shortened_signature(rest, max_bytes);
+  const std::string_view rest = text_.substr(start_);
+  return line_text(rest.substr(0, rest.find('\n')), max_bytes);
+}
+
+std::string line_text(std::string_view line, std::uint64_t max_bytes) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  return shortened_signature(line, max_bytes);
 }
 
 JsonObject declaration_json(const TreeIndex& index, SymbolRef declaration, bool with_path) {

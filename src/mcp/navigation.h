@@ -75,6 +75,13 @@ class BoundedList {
 
 // Lines of one text asked for in increasing order, each found from the one
 // asked before: listing a file's uses reads the file once, not once a use.
+// A line as the answers show it (`line` without its line feed): without its
+// carriage return and the white space around it, cut to at most `max_bytes`
+// at a character boundary. What it gives depends on no more of a line than
+// up to its first byte past `max_bytes` after its leading white space that is
+// not white space nor a carriage return.
+std::string line_text(std::string_view line, std::uint64_t max_bytes);
+
 class LineTexts {
  public:
   explicit LineTexts(std::string_view text) : text_(text) {}

@@ -1,9 +1,13 @@
 #include "mcp/use_tools.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -70,6 +74,86 @@ std::string uses_summary(std::uint64_t shown, std::uint64_t files_shown, std::ui
   return text + "; at least " + count_text(total, "use", "uses") + " (counted in " + std::to_string(counted) +
          " of the " + std::to_string(files) + " files)";
 }
+
+// The lines of a file too large to parse when asked, whose line starts the
+// index keeps (NameLines::line_starts), each read from the last start before
+// it: a few kilobytes of a bundle of megabytes, where reading each file whole
+// took a call on next 5 ms a file shown and 100 to 500 ms in all.
+class KeptLineTexts {
+ public:
+  KeptLineTexts(const std::string& path, std::vector<LineStart> starts)
+      : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)), starts_(std::move(starts)) {}
+  ~KeptLineTexts() {
+    if (fd_ >= 0) close(fd_);
+  }
+  KeptLineTexts(const KeptLineTexts&) = delete;
+  KeptLineTexts& operator=(const KeptLineTexts&) = delete;
+
+  bool opened() const { return fd_ >= 0 && !starts_.empty(); }
+
+  // What LineTexts::text_of gives for `line` of the whole text; lines asked
+  // in ascending order.
+  std::string text_of(std::uint64_t line, std::uint64_t max_bytes) {
+    const auto after = std::upper_bound(starts_.begin(), starts_.end(), line,
+                                        [](std::uint64_t wanted, const LineStart& start) { return wanted < start.line; });
+    const LineStart& start = after == starts_.begin() ? starts_.front() : *std::prev(after);
+    if (at_.line > line || at_.line < start.line) at_ = start;
+    while (at_.line < line) {
+      const std::string_view held = held_from(at_.offset);
+      if (held.empty()) return {};  // past the last line
+      const void* feed = std::memchr(held.data(), '\n', held.size());
+      if (feed == nullptr) {
+        at_.offset += held.size();
+        continue;
+      }
+      at_.offset += static_cast<std::uint64_t>(static_cast<const char*>(feed) - held.data()) + 1;
+      ++at_.line;
+    }
+    // The line up to its end, or to the first byte that line_text shows to
+    // be cut before (a minified line runs to hundreds of kilobytes).
+    std::string text;
+    std::size_t content = std::string::npos;  // where it starts past the leading white space
+    for (std::uint64_t offset = at_.offset;;) {
+      const std::string_view held = held_from(offset);
+      if (held.empty()) break;
+      for (const char c : held) {
+        if (c == '\n') return line_text(text, max_bytes);
+        if (content == std::string::npos && c != ' ' && c != '\t') content = text.size();
+        text.push_back(c);
+        if (content != std::string::npos && text.size() - content > max_bytes && c != ' ' && c != '\t' &&
+            c != '\r') {
+          return line_text(text, max_bytes);
+        }
+      }
+      offset += held.size();
+    }
+    return line_text(text, max_bytes);
+  }
+
+ private:
+  static constexpr std::size_t kReadBytes = std::size_t{16} << 10;
+
+  // The bytes held from `offset` on, read when not held; none at the end of
+  // the file or when it cannot be read.
+  std::string_view held_from(std::uint64_t offset) {
+    if (offset < held_at_ || offset >= held_at_ + held_.size()) {
+      held_.resize(kReadBytes);
+      ssize_t got;
+      do {
+        got = pread(fd_, held_.data(), held_.size(), static_cast<off_t>(offset));
+      } while (got < 0 && errno == EINTR);
+      held_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      held_at_ = offset;
+    }
+    return std::string_view(held_).substr(static_cast<std::size_t>(offset - held_at_));
+  }
+
+  int fd_;
+  std::vector<LineStart> starts_;
+  LineStart at_;  // the last line found
+  std::string held_;
+  std::uint64_t held_at_ = 0;
+};
 
 }  // namespace
 
@@ -227,12 +311,14 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
     if (!parsed[i] && !kept[i]) continue;
     ++files_counted;
     std::vector<std::uint64_t> from_index;
+    std::optional<KeptLineTexts> kept_texts;
+    std::optional<LineTexts> line_texts;
     if (kept[i]) {
       from_index = kept_lines(files[i]);
-      // The text only to show the lines: a bundle is read, never parsed.
+      // Only the lines shown are read: a bundle is never parsed nor read whole.
       if (!list.full()) {
-        texts[i] = read_text_file(index.root() + "/" + index.path(files[i]));
-        if (!texts[i] || !is_valid_utf8(*texts[i])) {
+        kept_texts.emplace(index.root() + "/" + index.path(files[i]), index.uses(files[i]).lines.line_starts());
+        if (!kept_texts->opened()) {
           ++files_shown;
           continue;
         }
@@ -240,16 +326,18 @@ ToolResult call_find_uses(ServerSession& session, const ToolCall& call) {
     } else if (source_of[i] == SIZE_MAX) {
       if (!list.full()) ++files_shown;
       continue;
+    } else {
+      line_texts.emplace(*texts[i]);
     }
     const std::vector<std::uint64_t>& lines = kept[i] ? from_index : lines_of[source_of[i]];
     uses_total += lines.size();
     if (list.full()) continue;
     bool whole = true;
-    LineTexts line_texts(*texts[i]);
     for (std::uint64_t line : lines) {
       if (!list.add(JsonObject{{"path", index.path(files[i])},
                                {"line", line},
-                               {"text", line_texts.text_of(line, kLineBytes)}})) {
+                               {"text", kept[i] ? kept_texts->text_of(line, kLineBytes)
+                                                : line_texts->text_of(line, kLineBytes)}})) {
         whole = false;
         break;
       }

@@ -25,7 +25,7 @@ IndexedFile file_with(std::vector<SymbolEntry> symbols, std::vector<NameId> uses
 // `indexed` with the lines of its uses kept: the i-th name's from
 // lines[starts[i]] on.
 IndexedFile with_lines(IndexedFile indexed, std::vector<std::uint32_t> starts, std::vector<std::uint32_t> lines) {
-  indexed.uses.lines = NameLines::from_lines(starts, lines);
+  indexed.uses.lines = NameLines::from_lines(starts, lines, std::vector<LineStart>{{}, {40, 2000}, {41, 4000}});
   return indexed;
 }
 
@@ -145,11 +145,12 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
       {"an unknown flag", bytes({kEntryFormat, 16, 0, 0})},
       {"lines without uses", bytes({kEntryFormat, 8, 0, 0})},
       {"lines missing their block", bytes({kEntryFormat, 9, 3, 0, 1, 7})},
-      {"lines of fewer names than the uses", bytes({kEntryFormat, 9, 3, 0, 1, 7, 0})},
-      {"lines of more names than the uses", bytes({kEntryFormat, 9, 3, 0, 1, 7, 4, 1, 1, 1, 2})},
-      {"a line past the text's last", bytes({kEntryFormat, 9, 3, 0, 1, 7, 2, 1, 5})},
-      {"a line repeated", bytes({kEntryFormat, 9, 3, 0, 1, 7, 3, 2, 1, 0})},
-      {"lines beyond their block", bytes({kEntryFormat, 9, 3, 0, 1, 7, 2, 3, 1})},
+      {"lines of fewer names than the uses", bytes({kEntryFormat, 9, 3, 0, 1, 7, 1, 0})},
+      {"lines of more names than the uses", bytes({kEntryFormat, 9, 3, 0, 1, 7, 5, 0, 1, 1, 1, 2})},
+      {"a line past the text's last", bytes({kEntryFormat, 9, 3, 0, 1, 7, 3, 0, 1, 5})},
+      {"a line start past the text", bytes({kEntryFormat, 9, 3, 0, 1, 7, 5, 2, 1, 4, 1, 1})},
+      {"a line repeated", bytes({kEntryFormat, 9, 3, 0, 1, 7, 4, 0, 2, 1, 0})},
+      {"lines beyond their block", bytes({kEntryFormat, 9, 3, 0, 1, 7, 3, 0, 3, 1})},
       {"generated without uses", bytes({kEntryFormat, 2, 0, 0})},
       {"no symbol count", bytes({kEntryFormat, 0, 0})},
       {"a symbol count beyond the bytes", bytes({kEntryFormat, 0, 0, 5, 1, 'a'})},
@@ -181,8 +182,9 @@ TEST(EntryCodec, RefusesWellCheckedBytesItDoesNotWrite) {
   for (const Row& row : rows) EXPECT_FALSE(decode_entry(with_check(row.body), kKey)) << row.name;
   // The rows' shapes are refused for what they hold, not for their check.
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 1, 0, 0, 2, 1, 0x02})), kKey));
-  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 9, 3, 0, 1, 7, 2, 1, 4})), kKey));
-  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 9, 3, 0, 1, 7, 3, 2, 1, 1})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 9, 3, 0, 1, 7, 3, 0, 1, 4})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 9, 3, 0, 1, 7, 4, 0, 2, 1, 1})), kKey));
+  EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 9, 3, 0, 1, 7, 5, 2, 1, 3, 1, 1})), kKey));
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 6, 1, 0, 0, 0})), kKey));
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 0, 1, 1, 'a', 0, 1, 0, 2, 1, 'A'})), kKey));
   EXPECT_TRUE(decode_entry(with_check(bytes({kEntryFormat, 0, 3, 1, 1, 'a', 0, 4, 0, 0, 0})), kKey));

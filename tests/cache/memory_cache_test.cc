@@ -248,7 +248,7 @@ TEST(MemoryCache, CountsEveryHeapBlockOfAnEntry) {
     starts[i + 1] = i + 1;
     lines[i] = 1000 + i;
   }
-  with_lines.uses.lines = NameLines::from_lines(starts, lines);
+  with_lines.uses.lines = NameLines::from_lines(starts, lines, std::vector<LineStart>{LineStart{}});
   const Gathering uses{.uses = true};
   const std::uint64_t before_lines = cache.bytes();
   cache.store("/r/lines.ts", with_lines, uses);

@@ -101,7 +101,8 @@ TEST(TreeIndex, DigestTellsRunsThatGaveTheSameFromOthers) {
   const auto keep_lines = [](IndexedTree& t, std::uint32_t line) {
     std::vector<std::uint32_t> starts(t.uses[0].names.size() + 1);
     for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = static_cast<std::uint32_t>(i);
-    t.uses[0].lines = NameLines::from_lines(starts, std::vector<std::uint32_t>(t.uses[0].names.size(), line));
+    t.uses[0].lines = NameLines::from_lines(starts, std::vector<std::uint32_t>(t.uses[0].names.size(), line),
+                                            std::vector<LineStart>{LineStart{}});
   };
   const std::uint64_t kept = changed([&](IndexedTree& t) { keep_lines(t, 1); });
   EXPECT_NE(kept, digest);

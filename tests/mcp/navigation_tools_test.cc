@@ -9,6 +9,7 @@
 
 #include "json/json_reader.h"
 #include "json/json_writer.h"
+#include "mcp/navigation.h"
 #include "mcp/server_session.h"
 #include "mcp/tools.h"
 #include "indexer/use_lines.h"
@@ -360,6 +361,44 @@ TEST(NavigationTools, CutAnswersCountTheUsesTheyLeaveOut) {
   EXPECT_EQ(passed.find("uses_total")->as_unsigned(), 1 + 4 * lines + 4 + 2) << large.substr(0, 400);
   EXPECT_EQ(passed.find("uses")->as_array().at(0).as_object().find("text")->as_string(), "export function tick() {}");
   EXPECT_EQ(passed.find("uses")->as_array().at(1).as_object().find("text")->as_string(), "tick();");
+}
+
+// The lines of a file too large to parse when asked are read from the line
+// starts the index keeps, and show as the lines of a whole read show: lines
+// indented, ending in blanks or a carriage return, longer than what is shown
+// (by blanks or by code), with characters of several bytes, far past any
+// kept start.
+TEST(NavigationTools, ABundlesLinesShowAsAWholeReadShowsThem) {
+  TempTree tree;
+  std::string text;
+  for (int i = 0; text.size() <= 2 * kUseParseBound; ++i) {
+    switch (i % 7) {
+      case 0: text += "add(0);\n"; break;
+      case 1: text += "    \tadd(1);   \t\r\n"; break;
+      case 2: text += std::string(300, ' ') + "add(2); // " + std::string(400, 'c') + "\n"; break;
+      case 3: text += "var v = [" + std::string(20'000, '1') + "]; add(3);\n"; break;
+      case 4: text += "add(4);" + std::string(300, ' ') + "\n"; break;
+      case 5: text += "add(5);" + std::string(150, ' ') + "x;\n"; break;
+      case 6:
+        text += "add(6); // ";
+        for (int c = 0; c < 100; ++c) text += "é";
+        text += "\n";
+        break;
+    }
+  }
+  tree.write("lib/bundle.js", text);
+  ServerSession session;
+  Result<JsonValue> answer =
+      parse_json_value(call(session, tree, "find_uses", R"({"name":"add","path":"lib/bundle.js","budget":"1000000k"})"));
+  ASSERT_TRUE(answer.ok());
+  const JsonArray& uses = answer->as_object().find("uses")->as_array();
+  EXPECT_EQ(uses.size(), static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  LineTexts whole(text);
+  for (const JsonValue& use : uses) {
+    const std::uint64_t line = use.as_object().find("line")->as_unsigned();
+    // 160 bytes: as find_uses shows a line.
+    EXPECT_EQ(use.as_object().find("text")->as_string(), whole.text_of(line, 160)) << "line " << line;
+  }
 }
 
 // In a repository, a file's strongest co-change partners are related with
