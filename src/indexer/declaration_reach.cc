@@ -33,10 +33,13 @@ DeclarationReach::DeclarationReach(const TreeIndex& index, std::uint32_t declare
   const std::optional<std::string_view> module = module_name(index.path(declarer));
   if (module) {
     // A module name that another declarer of the name shares says nothing
-    // alone: `'../a/widget'` and `'../b/widget'` both spell `widget`.
+    // alone: `'../a/widget'` and `'../b/widget'` both spell `widget`. Files
+    // of one directory going by one name are one module (a Go package, a
+    // header beside its source): the name says both.
     bool shared = false;
     for (std::uint32_t other : index.files_declaring(name_id(name))) {
-      shared = shared || (other != declarer && module_name(index.path(other)) == module);
+      shared = shared || (other != declarer && module_name(index.path(other)) == module &&
+                          directory_of(index.path(other)) != directory_);
     }
     // The directory the module's name goes with in a path or an import:
     // the file's own, or its parent's for a module named by its directory.

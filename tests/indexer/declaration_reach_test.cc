@@ -135,6 +135,30 @@ TEST(DeclarationReach, SharedModuleNamesAndCommonOwnNames) {
   expect_reaches(index, auth, query, rows);
 }
 
+// Files of one directory going by one module name are one module, not
+// namesakes of another's: the files of a Go package both declaring `Close`
+// are each named by the package's qualifier, which Go code spells without
+// the directories holding it.
+TEST(DeclarationReach, FilesOfOneDirectoryShareTheirModuleName) {
+  IndexedTree tree;
+  tree.files = {declaring("am/cluster/conn.go", {"Close"}), declaring("am/cluster/conn_test.go", {"Close"}),
+                declaring("am/mem/mem.go", {"Close"})};
+  tree.uses = {uses_of({}), uses_of({}), uses_of({})};
+  // Whether each reaches am/cluster/conn.go, then am/mem/mem.go (none: only
+  // an import's quoted path could tell).
+  const ReachRow rows[] = {
+      {"am/cmd/main.go", uses_of({"Close", "cluster"}), true, std::nullopt},
+      {"am/cmd/serve.go", uses_of({"Close", "mem"}), std::nullopt, true},
+      {"am/cluster/peer.go", uses_of({"Close"}), true, std::nullopt},
+  };
+  const TreeIndex index = index_with(std::move(tree), rows);
+  const DeclarationReach conn(index, *index.file_at("am/cluster/conn.go"), "Close");
+  const DeclarationReach mem(index, *index.file_at("am/mem/mem.go"), "Close");
+  expect_reaches(index, conn, mem, rows);
+  EXPECT_EQ(conn.users_reached(index.files_using("Close")), 2u);
+  EXPECT_TRUE(conn.mentions_module("import \"example.com/lib/cluster\""));
+}
+
 // The users a namesake reaches by the index alone, for telling namesakes
 // apart: the files below a declarer's directory count, except below the top
 // of the tree, which every file is; files only a text could tell about do
